@@ -1,0 +1,13 @@
+#pragma once
+// The colour map text file: one line of red, green and blue per palette entry.
+#include <cstdint>
+
+#include "platform/files.h"
+
+void LoadColorMap();  // ColorMapName into OutputPalette, and onto the 256-colour screen
+
+// Reads one whole number as the colour map reader does: characters up to 32 skipped, end of file
+// (or Ctrl-Z) cuts it off as 0.
+int ReadColorMapNumber(BinaryFile& file);
+void SkipToNextLine(BinaryFile& file);
+bool ColorMapAtEnd(BinaryFile& file);  // end of data or a Ctrl-Z next

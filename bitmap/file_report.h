@@ -1,0 +1,4 @@
+#pragma once
+#include <string_view>
+void ReportBmpFile(std::string_view name);
+void ListColorMap();

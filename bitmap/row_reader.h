@@ -1,0 +1,19 @@
+#pragma once
+// Reads pixel rows of 1-, 4- and 8-bit uncompressed and RLE8 files into RowBuffer.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "bitmap/bmp.h"
+#include "platform/files.h"
+
+inline constexpr int kMaxWidth = 4096;           // widest picture the program takes
+inline constexpr int kRowBufferSize = kMaxWidth + 1;  // positions 0 .. 4096
+
+extern std::array<std::uint8_t, kRowBufferSize> RowBuffer;
+extern std::array<std::uint8_t, 2> RlePair;  // count, value of the RLE8 code being decoded
+
+void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info);
+
+// Refuses (back to the main menu) a picture whose rows cannot fit RowBuffer.
+void RequireReadableWidth(const BITMAPINFOHEADER& info, std::string_view name);

@@ -1,0 +1,3 @@
+#pragma once
+#include <string_view>
+void ShowBmpFile(std::string_view name);

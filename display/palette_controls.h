@@ -1,0 +1,5 @@
+#pragma once
+void PaletteControls();
+void DrawFocusDots();
+void ShowColorMapGrid();
+void Beep();

@@ -1,0 +1,38 @@
+#pragma once
+// The engine's two working rows and the row computation.
+#include <array>
+#include <cstdint>
+
+#include "bitmap/row_reader.h"
+
+// Positions every algorithm can reach for inputs up to kMaxWidth wide and repeat scales up to
+// kMaxWidth: -RS - 510 .. W - 1 + RS + 510 for the pattern row, -1 .. W for the depth row.
+inline constexpr int kMaxDepth = 510;
+inline constexpr int kRowLow = -(kMaxWidth + kMaxDepth + 1);
+inline constexpr int kRowHigh = 2 * kMaxWidth + kMaxDepth + 1;
+
+// A row indexed by signed position; an index outside the row is a fault and is checked.
+class EngineRow {
+ public:
+  std::int16_t& operator[](int position) { return cells_.at(position - kRowLow); }
+  std::int16_t operator[](int position) const { return cells_.at(position - kRowLow); }
+
+ private:
+  std::array<std::int16_t, kRowHigh - kRowLow + 1> cells_{};
+};
+
+extern EngineRow PatternRow;
+extern EngineRow DepthRow;
+
+// The values of the run that the row operations read.
+struct RowGeometry {
+  int width = 0;        // W, the input's biWidth
+  int halfWidth = 0;    // W div 2
+  int halfRepeat = 0;   // RepeatScale div 2
+  int row = 0;          // screen line of the row being made
+};
+extern RowGeometry CurrentRow;
+
+void MakePatternRow();
+void MakeDepthRow();
+void ComputeHiddenRow();

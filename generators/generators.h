@@ -1,0 +1,4 @@
+#pragma once
+void SaveShapeAsInput();
+void MakeRandomDotPattern();
+void MakeRandomColorMap();

@@ -1,0 +1,34 @@
+#pragma once
+// What the text console needs from a platform: keys, a place to show the text screen, a tone.
+#include "platform/text_screen.h"
+
+inline constexpr int kKeyNone = -1;   // no key (yet)
+inline constexpr int kKeyBreak = -2;  // Ctrl-Break, a terminating signal, or the end of piped keys
+inline constexpr int kKeyExtended = 0x100;  // added to the second code of an extended key
+
+// DOS second codes of the extended keys.
+inline constexpr int kKeyUp = 72, kKeyDown = 80, kKeyLeft = 75, kKeyRight = 77;
+inline constexpr int kKeyHome = 71, kKeyEnd = 79, kKeyPageUp = 73, kKeyPageDown = 81;
+inline constexpr int kKeyInsert = 82, kKeyDelete = 83, kKeyF1 = 59;  // F1..F10 are 59..68
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Waits for a key: a code 0..255, kKeyExtended + second code, or kKeyBreak. With timeoutMs >= 0
+  // it may give up after that long and return kKeyNone.
+  virtual int WaitKey(const TextScreen& screen, int timeoutMs) = 0;
+  // Never waits: a key if one is waiting, else kKeyNone (or kKeyBreak).
+  virtual int PollKey(const TextScreen& screen) = 0;
+  // The program pauses for one frame (it is idle).
+  virtual void Idle(const TextScreen& screen) = 0;
+  // Show the screen if it changed; called often, so a backend throttles as it needs.
+  virtual void Refresh(const TextScreen& screen) = 0;
+  // A tone of hz for ms milliseconds, then silence.
+  virtual void Sound(int hz, int ms) = 0;
+  // Ctrl-Break or a terminating signal arrived outside a key read.
+  virtual bool BreakPending() { return false; }
+  // The program ends: show the last words as the backend's users expect them.
+  virtual void Finish(const TextScreen& screen) = 0;
+  // While a graphics picture owns the terminal, text drawing is held back.
+  virtual void HoldTextDrawing(bool hold) { (void)hold; }
+};

@@ -1,0 +1,23 @@
+#pragma once
+// What the graphics device needs from a platform: a place to show its indexed framebuffer.
+#include <array>
+#include <cstdint>
+#include <span>
+
+struct PresenterColour {
+  std::uint8_t red = 0, green = 0, blue = 0;  // 8-bit components
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  virtual void Open(int width, int height) = 0;
+  virtual void Close() = 0;
+  // Show the frame: width x height palette indices, row by row from the top.
+  virtual void Present(std::span<const std::uint8_t> pixels, int width, int height,
+                       const std::array<PresenterColour, 256>& palette) = 0;
+  // A key typed in the presenter's own window (console key codes), or kKeyNone.
+  virtual int PollKey() = 0;
+  // Pauses until the next frame is due; a presenter that shows nothing returns at once.
+  virtual void WaitFrame() = 0;
+};

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Prepares the demo folder: the driver files and our own sample pictures and colour map.
+set -euo pipefail
+build=${1:-build}
+demo=${2:-demo}
+mkdir -p "$demo"
+cp data/SVGA256.BGI data/SVGA16.BGI "$demo"/
+cmake --build "$build" --target make_samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+"$build"/make_samples "$demo"
+[ -f docs/VORLAX.DOC ] && cp docs/VORLAX.DOC "$demo"/ || true

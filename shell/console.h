@@ -1,0 +1,40 @@
+#pragma once
+// The text console: an 80 x 25 screen in 16 colours, the keyboard and the speaker.
+// The screen is kept here; a ConsoleBackend shows it and supplies the keys.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console_backend.h"
+#include "platform/text_screen.h"
+
+void InstallConsole(ConsoleBackend* backend);  // the program's start and the tests choose it
+ConsoleBackend& Console();
+TextScreen& ConsoleScreen();
+void ResetConsole();  // blank screen, cursor home, white text; pending keys dropped
+
+void ClearTextScreen();
+void MoveCursor(int column, int row);  // both from 1
+void SetTextColour(int colour);        // 0..15; 16 and more: low four bits, blinking
+int TextColour();
+void WriteText(std::string_view text);
+void WriteChar(char c);
+void WriteField(std::string_view text, int width);    // right-aligned in at least width columns
+void WriteNumber(long long value, int width = 0);     // decimal, right-aligned
+void WriteReal(double value, int width, int decimals);
+void WriteLineEnd();
+void WriteLine(std::string_view text = {});  // the text, then a line end
+
+// Line input with echo: Backspace removes the last character, Esc all of them, Enter ends the
+// line; other control keys are ignored. At most maxLength characters are kept.
+std::string ReadLine(std::size_t maxLength = 255);
+// Numbers: blanks and empty lines before the number are skipped, the number ends at the next
+// blank, the rest of the line is dropped. Nothing when the text is not such a number.
+std::optional<long> ReadWholeNumber(long minimum, long maximum);
+std::optional<double> ReadRealNumber();
+
+int ReadKey();     // without echo; an extended key gives 0, then its second code at the next read
+bool KeyPressed(); // never waits
+void Sound(int hz, int ms);
+void PauseForFrame();  // idles until the next frame of the picture is due

@@ -1,0 +1,5 @@
+#pragma once
+void AskZScale();
+void AskRepeatScale();
+void AskAlgorithm();
+void AskViewStyle();

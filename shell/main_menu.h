@@ -1,0 +1,4 @@
+#pragma once
+void RunMainMenu();
+char SelectFileKind();  // 'I', 'P', 'O' or 'C'
+void ShowOutputNotCreated();

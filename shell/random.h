@@ -1,0 +1,9 @@
+#pragma once
+// The program's one pseudo-random generator.
+#include <cstdint>
+#include <optional>
+
+void SeedRandom(std::uint64_t seed);
+void SeedRandomFromTimeOfDay();  // uses the fixed seed instead when one is set (tests)
+void SetFixedSeed(std::optional<std::uint64_t> seed);
+int Random(int n);  // 0 .. n - 1; Random(0) (and any n below 1) gives 0

@@ -1,0 +1,13 @@
+#pragma once
+// An operation that cannot go on with its files says why, once, and the program returns to the
+// main menu after a key. Files held by the operation are closed as the refusal unwinds.
+#include <string>
+
+struct OperationRefused {
+  std::string reason;
+};
+
+[[noreturn]] void RefuseOperation(std::string reason);
+
+// Shows a refusal on the text screen (graphics closed first) and waits for a key.
+void ReportRefusal(const OperationRefused& refusal);

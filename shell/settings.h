@@ -1,0 +1,34 @@
+#pragma once
+// The one record of current settings, and the small operations of the program flow.
+#include <cstdint>
+#include <string_view>
+
+#include "shell/counted_text.h"
+
+using FileName = CountedText<12>;
+
+struct Settings {
+  CountedText<7> ScreenMode;  // "SVGA256", "SVGA16", "DiskVid", "NeedDrv"
+  std::int16_t VideoMode = 0;
+  FileName InputName;
+  FileName PatternName;
+  FileName OutputName;
+  FileName ColorMapName;
+  double ZScale = 1.0;
+  std::int16_t RepeatScale = 0;
+  std::int16_t PatternWidth = 0;
+  CountedText<7> Algorithm;  // "LTR", "SYMM", "RTL", "LTR-EC", "SYMM-EC", "RTL-EC", "LTR-ECX"
+  CountedText<6> ViewStyle;  // "NORMAL", "INVERT"
+  bool OutputMade = false;
+  bool QuitRequested = false;
+  bool StopRequested = false;
+};
+
+extern Settings CurrentSettings;
+
+void StartUp();
+void FindFileOrNul(FileName& name);  // first matching entry of the current directory, or "NUL"
+void LoadPatternWidth();             // PatternHeaders, PatternWidth and RepeatScale from the file
+void PollStopKey();                  // Esc or Q waiting: StopRequested := true; never waits
+void WriteTitle();                   // the two-row title block
+void WriteHighlighted(std::string_view text);

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/exit.h"
+#include "platform/files.h"
+#include "tests/support/whole_program.h"
+
+namespace {
+
+// Runs `action` and gives the run-time error it ended with (code -1 when it did not end).
+template <typename Action>
+ProgramExit EndingOf(Action action) {
+  try {
+    action();
+  } catch (const ProgramExit& exit) {
+    return exit;
+  }
+  return ProgramExit{-1, ""};
+}
+
+TEST(BinaryFile, WritesReadsAndSeeksWithTheByteItWasGiven) {
+  TempFolder folder;
+  BinaryFile out;
+  out.Create("DATA.BIN");
+  const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+  out.Write(bytes, sizeof bytes);
+  out.Seek(1);
+  const std::uint8_t patch = 9;
+  out.Write(&patch, 1);
+  out.Close();
+
+  BinaryFile in;
+  in.OpenRead("DATA.BIN");
+  EXPECT_EQ(in.Size(), 5);
+  std::uint8_t back[5] = {};
+  in.Read(back, 5);
+  EXPECT_EQ(back[1], 9);
+  EXPECT_EQ(back[4], 5);
+  EXPECT_TRUE(in.AtEnd());
+  in.Seek(3);
+  EXPECT_FALSE(in.AtEnd());
+  EXPECT_EQ(in.ReadByte(), 4);
+  in.Close();
+}
+
+TEST(BinaryFile, NulInAnyCaseIsTheNullDevice) {
+  TempFolder folder;
+  for (const char* name : {"NUL", "nul", "Nul"}) {
+    BinaryFile out;
+    out.Create(name);
+    const std::uint8_t byte = 7;
+    out.Write(&byte, 1);
+    out.Seek(54);
+    out.Close();
+    BinaryFile in;
+    in.OpenRead(name);
+    EXPECT_TRUE(in.AtEnd()) << name;
+    const ProgramExit exit = EndingOf([&] { in.ReadByte(); });
+    EXPECT_EQ(exit.code, kDosReadError) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+}
+
+TEST(BinaryFile, FailuresEndWithTheirDosNumberNamingTheFile) {
+  TempFolder folder;
+  std::filesystem::create_directory("SUB");
+  WriteFileBytes("SHORT.BMP", {1, 2, 3});
+  WriteFileBytes("LOCKED.BMP", {1});
+  chmod("LOCKED.BMP", 0);
+  const bool root = geteuid() == 0;  // root reads any file, so access denied cannot be shown then
+
+  struct Case {
+    const char* what;
+    int code;
+    std::function<void()> action;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", kDosFileNotFound, [] { BinaryFile f; f.OpenRead("MISSING.BMP"); }},
+      {"missing folder", kDosPathNotFound, [] { BinaryFile f; f.OpenRead("NOPE/X.BMP"); }},
+      {"short read", kDosReadError,
+       [] {
+         BinaryFile f;
+         f.OpenRead("SHORT.BMP");
+         std::uint8_t buffer[14];
+         f.Read(buffer, sizeof buffer);
+       }},
+      {"directory", kDosAccessDenied, [] { BinaryFile f; f.OpenRead("SUB"); }},
+      {"create in directory", kDosAccessDenied, [] { BinaryFile f; f.Create("SUB"); }},
+      {"not open", kDosFileNotOpen, [] { BinaryFile f; f.ReadByte(); }},
+      {"close twice", kDosFileNotOpen,
+       [] {
+         BinaryFile f;
+         f.Create("A.BIN");
+         f.Close();
+         f.Close();
+       }},
+  };
+  for (const Case& c : cases) {
+    const ProgramExit exit = EndingOf(c.action);
+    EXPECT_EQ(exit.code, c.code) << c.what;
+    EXPECT_NE(exit.message.find(std::to_string(c.code)), std::string::npos) << exit.message;
+  }
+  if (!root) {
+    const ProgramExit exit = EndingOf([] { BinaryFile f; f.OpenRead("LOCKED.BMP"); });
+    EXPECT_EQ(exit.code, kDosAccessDenied);
+    EXPECT_NE(exit.message.find("LOCKED.BMP"), std::string::npos);
+  }
+}
+
+TEST(BinaryFile, AFullDiskIsAWriteError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ProgramExit exit = EndingOf([] {
+    BinaryFile f;
+    f.Create("/dev/full");
+    std::vector<std::uint8_t> block(1 << 16, 1);
+    f.Write(block.data(), block.size());
+    f.Close();
+  });
+  EXPECT_EQ(exit.code, kDosWriteError);
+}
+
+TEST(BinaryFile, WhatWasWrittenStaysWhenTheProgramEndsOnAnError) {
+  TempFolder folder;
+  EndingOf([] {
+    BinaryFile out;
+    out.Create("KEPT.BIN");
+    const std::uint8_t bytes[] = {1, 2, 3};
+    out.Write(bytes, 3);
+    BinaryFile in;
+    in.OpenRead("MISSING");
+  });
+  EXPECT_EQ(ReadFileBytes("KEPT.BIN"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(SameFile, TellsTheSameFileUnderAnySpelling) {
+  TempFolder folder;
+  WriteFileBytes("IN.BMP", {1});
+  WriteFileBytes("OTHER.BMP", {1});
+  std::filesystem::create_hard_link("IN.BMP", "ALIAS.BMP");
+  EXPECT_TRUE(SameFile("IN.BMP", "./IN.BMP"));
+  EXPECT_TRUE(SameFile("IN.BMP", "ALIAS.BMP"));
+  EXPECT_FALSE(SameFile("IN.BMP", "OTHER.BMP"));
+  EXPECT_FALSE(SameFile("IN.BMP", "MISSING.BMP"));
+  EXPECT_FALSE(SameFile("NUL", "nul"));
+}
+
+TEST(DosWildcardMatch, MatchesAsADosLookupDoes) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.BMP", "TORUS.BMP", true},   {"*.BMP", "torus.bmp", true},
+      {"*.BMP", "TORUS.MAP", false},  {"PT*.BMP", "PT1.BMP", true},
+      {"PT*.BMP", "pt.bmp", true},    {"PT*.BMP", "XPT1.BMP", false},
+      {"PT?.BMP", "PT1.BMP", true},   {"PT?.BMP", "PT12.BMP", false},
+      {"TORUS.BMP", "Torus.Bmp", true}, {"*", "ANY", true},
+      {"*.*", "README", false},       {"A*B*C", "AXXBYYC", true},
+      {"A*B*C", "AXXBYY", false},     {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosWildcardMatch(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;
+  }
+}
+
+TEST(MatchingEntries, ListsEveryKindButNamesTooLongToHold) {
+  TempFolder folder;
+  WriteFileBytes("TORUS.BMP", {0});
+  WriteFileBytes(".HIDDEN.BMP", {0});
+  WriteFileBytes("averyverylongname.bmp", {0});  // 21 characters: no DOS name field holds it
+  std::filesystem::create_directory("DIR.BMP");
+  WriteFileBytes("PT1.MAP", {0});
+  std::vector<std::string> names = MatchingEntries("*.BMP");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".HIDDEN.BMP", "DIR.BMP", "TORUS.BMP"}));
+  EXPECT_TRUE(MatchingEntries("NOTHING*").empty());
+}
+
+TEST(FreeSpaceBytes, ReadsTheCurrentDrive) {
+  const auto free = FreeSpaceBytes();
+  ASSERT_TRUE(free.has_value());
+}
+
+}  // namespace

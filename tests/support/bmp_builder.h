@@ -1,0 +1,30 @@
+#pragma once
+// Builds BMP files in memory from a few numbers, so tests never carry binary blobs.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "bitmap/bmp.h"
+
+struct BmpSpec {
+  int width = 0;
+  int height = 0;
+  int bitCount = 8;     // 1, 4, 8 (or any other value, to build files the readers must refuse)
+  int compression = 0;  // written as given
+  int paletteEntries = -1;  // -1: 1 << bitCount entries (none above 8 bits)
+  // Pixel rows from the TOP row down, palette indices; packed and padded as the bit count asks.
+  // Left empty: every pixel is 0.
+  std::vector<std::vector<std::uint8_t>> rows;
+  std::vector<RGBQUAD> palette;  // missing entries are written as 0
+  // Raw data after the palette instead of packed rows (RLE8 codes, truncated rows, ...).
+  std::vector<std::uint8_t> rawData;
+  bool useRawData = false;
+};
+
+// The headers as MakeBmp writes them: "BM", the sizes, bfOffBits 54 + 4 * palette entries.
+BmpHeaders BmpSpecHeaders(const BmpSpec& spec);
+std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec);
+void WriteBmp(const std::filesystem::path& path, const BmpSpec& spec);
+
+// A picture whose every row is `row` (left to right), `height` rows high, 8 bits.
+BmpSpec UniformRows8(int width, int height, const std::vector<std::uint8_t>& row);
