@@ -16,6 +16,7 @@ TextScreen screen;
 std::uint8_t attribute = 0x0F;
 int pendingSecondCode = -1;  // second code of an extended key, given at the next read
 int lookahead = kKeyNone;    // a key that KeyPressed took from the backend
+bool breaking = false;       // the break is being written: no console operation breaks again
 
 void Touch() { ++screen.version; }
 
@@ -36,6 +37,7 @@ void NextLine() {
 
 // Ctrl-Break: pending keys are dropped, "^C" and a line end are written, the program ends.
 [[noreturn]] void Break() {
+  breaking = true;
   pendingSecondCode = -1;
   lookahead = kKeyNone;
   WriteText("^C");
@@ -44,7 +46,7 @@ void NextLine() {
 }
 
 void CheckBreak() {
-  if (backend != nullptr && backend->BreakPending()) Break();
+  if (!breaking && backend != nullptr && backend->BreakPending()) Break();
 }
 
 void PutGlyph(char c) {
@@ -99,6 +101,7 @@ ConsoleBackend& Console() { return *backend; }
 TextScreen& ConsoleScreen() { return screen; }
 
 void ResetConsole() {
+  breaking = false;
   attribute = 0x0F;
   pendingSecondCode = -1;
   lookahead = kKeyNone;

@@ -146,9 +146,10 @@ TEST_F(ConsoleTest, ExtendedKeysGiveZeroThenTheirSecondCode) {
 
 TEST_F(ConsoleTest, CtrlBreakWritesCaretCAndEndsWith255) {
   WriteText("menu");
+  keys.TypeKey(kKeyExtended + kKeyUp);
   keys.TypeKey(kKeyBreak);
-  keys.Type("xyz");
-  EXPECT_EQ(EndingCode([] { ReadKey(); }), 255);
+  EXPECT_EQ(ReadKey(), 0);  // the second code of this key is pending when the break comes
+  EXPECT_EQ(EndingCode([] { KeyPressed(); ReadKey(); ReadKey(); }), 255);
   EXPECT_EQ(Row(1), "menu^C");
   EXPECT_EQ(ConsoleScreen().cursorRow, 2);
 
@@ -160,6 +161,34 @@ TEST_F(ConsoleTest, SoundsReachTheBackend) {
   Sound(1000, 100);
   ASSERT_EQ(keys.Sounds().size(), 1u);
   EXPECT_EQ(keys.Sounds()[0], (std::pair<int, int>{1000, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+// A terminating signal arrives while the program writes, not while it reads a key.
+class SignalledConsole : public ScriptedConsole {
+ public:
+  bool BreakPending() override { return signalled; }
+  bool signalled = false;
+};
+
+TEST(ConsoleBreak, ASignalEndsTheProgramAtTheNextConsoleOperation) {
+  SignalledConsole keys;
+  InstallPresenter(nullptr);
+  InstallConsole(&keys);
+  ResetConsole();
+  WriteText("row");
+  keys.signalled = true;
+  int code = -1;
+  try {
+    WriteText("never written");
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(ScreenRow(ConsoleScreen(), 1), "row^C");
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "shell/settings.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "bitmap/bmp.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "shell/console.h"
+#include "shell/random.h"
+
+Settings CurrentSettings;
+
+namespace {
+
+constexpr int kWhite = 15;
+constexpr int kYellow = 14;
+constexpr int kLightBlue = 9;
+
+// An extended key is one key: its second code must not be left behind for the next reader.
+void WaitForAnyKey() {
+  if (ReadKey() == 0) ReadKey();
+}
+
+// A missing driver file is told once at start; graphics start then refuses that screen mode.
+void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
+  FileName scratch(fileName);
+  FindFileOrNul(scratch);
+  if (scratch != "NUL") return;
+  WriteText("VORLAX requires the file ");
+  WriteText(fileName);
+  WriteText(" to operate in ");
+  WriteText(colourText);
+  WriteLine(" color mode");
+  CurrentSettings.ScreenMode = "NeedDrv";
+  WaitForAnyKey();
+}
+
+bool FitsSixteenBits(std::int32_t value) {
+  return value >= std::numeric_limits<std::int16_t>::min() &&
+         value <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+void StartUp() {
+  SetTextColour(kWhite);
+  CurrentSettings.ScreenMode = "SVGA256";
+  CheckDriverFile("SVGA256.BGI", "256");
+  CheckDriverFile("SVGA16.BGI", "16");
+  SeedRandomFromTimeOfDay();
+
+  CurrentSettings.InputName = "TORUS.BMP";
+  FindFileOrNul(CurrentSettings.InputName);
+  CurrentSettings.PatternName = "PT1.BMP";
+  FindFileOrNul(CurrentSettings.PatternName);
+  CurrentSettings.OutputName = "HIDDEN.BMP";
+  CurrentSettings.ColorMapName = "VOR1.MAP";
+  FindFileOrNul(CurrentSettings.ColorMapName);
+
+  CurrentSettings.OutputMade = false;
+  CurrentSettings.ZScale = 1.0;
+  CurrentSettings.Algorithm = "SYMM";
+  CurrentSettings.ViewStyle = "NORMAL";
+
+  CurrentSettings.PatternWidth = 0;
+  CurrentSettings.RepeatScale = 0;
+  // A default pattern too wide for the settings becomes "NUL" here, which the menu flags.
+  if (CurrentSettings.PatternName != "NUL") LoadPatternWidth();
+  CurrentSettings.StopRequested = false;
+}
+
+void FindFileOrNul(FileName& name) {
+  // MatchingEntries leaves out names longer than a FileName holds, so the name found is never cut
+  // into the name of another file. A typed folder part matches no entry and gives "NUL".
+  const auto entries = MatchingEntries(name);
+  name = entries.empty() ? std::string_view("NUL") : std::string_view(entries.front());
+}
+
+bool LoadPatternWidth() {
+  BinaryFile file;
+  file.OpenRead(CurrentSettings.PatternName);
+  ReadHeaders(file, PatternHeaders);
+  file.Close();
+  const std::int32_t width = PatternHeaders.info.biWidth;
+  if (!FitsSixteenBits(width)) {
+    // Such a width cannot be held as a repeat scale; the pattern is dropped rather than wrapped.
+    CurrentSettings.PatternName = "NUL";
+    return false;
+  }
+  CurrentSettings.PatternWidth = static_cast<std::int16_t>(width);
+  CurrentSettings.RepeatScale = static_cast<std::int16_t>(width);
+  return true;
+}
+
+void PollStopKey() {
+  if (!KeyPressed()) return;
+  const int key = ReadKey();
+  if (key == 0) {
+    ReadKey();  // the second code of PgDn is the code of "Q": it must not stop the run
+    return;
+  }
+  if (key == 27 || key == 'Q' || key == 'q') CurrentSettings.StopRequested = true;
+}
+
+void WriteTitle() {
+  SetTextColour(kLightBlue);
+  WriteLine("VORLAX v2.1  -  Single Image Stereogram Maker");
+  WriteLine("Hides the 3D shape of a depth picture in a repeating pattern");
+  SetTextColour(kWhite);
+}
+
+void WriteHighlighted(std::string_view text) {
+  SetTextColour(kYellow);
+  WriteText(text);
+  SetTextColour(kWhite);
+}
