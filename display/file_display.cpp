@@ -1,0 +1,99 @@
+#include "display/file_display.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bitmap/bmp.h"
+#include "bitmap/row_reader.h"
+#include "display/graphics.h"
+#include "display/modes.h"
+#include "platform/files.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr int kSketchColumns = 80;
+constexpr int kSketchLines = 25;
+
+// One row on the graphics screen, with its progress dot on the top line.
+void DrawRow(std::int32_t y, std::int32_t width) {
+  WritePixel(static_cast<int>(y / 4), 0, static_cast<int>(y % 256));
+  if (y > ScreenMaxY()) return;  // below the screen: read, but nothing to draw
+  const std::int32_t visible = std::min<std::int32_t>(width, ScreenMaxX() + 1);
+  for (std::int32_t x = 0; x < visible; ++x) {
+    WritePixel(static_cast<int>(x), static_cast<int>(y), RowBuffer.at(static_cast<std::size_t>(x)));
+  }
+}
+
+// The text sketch of DiskVid: every step-th row becomes a line of digits, the last digit of each
+// sampled pixel in a colour that tells its tens.
+struct Sketch {
+  std::int64_t step = 1;
+  std::int64_t divisor = 0;  // rows per 24 text lines; 0 for a one-row picture
+
+  explicit Sketch(std::int32_t height) {
+    const std::int64_t lastRow = static_cast<std::int64_t>(height) - 1;
+    step = (lastRow + kSketchLines / 2) / kSketchLines;  // rounded to nearest; no exact halves
+    if (step < 1) step = 1;                              // pictures of 13 rows or fewer: every row
+    divisor = lastRow;
+  }
+
+  int LineOf(std::int32_t y) const {
+    if (divisor <= 0) return kSketchLines;  // a single row is the bottom row
+    return static_cast<int>((static_cast<std::int64_t>(y) * (kSketchLines - 1)) / divisor) + 1;
+  }
+
+  void Draw(std::int32_t y, std::int32_t width) const {
+    if (y % step != 0) return;
+    const int line = LineOf(y);
+    for (int column = 1; column <= kSketchColumns; ++column) {
+      const std::int64_t index = (static_cast<std::int64_t>(width) - 1) * column / kSketchColumns;
+      const int value =
+          RowBuffer.at(static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, kMaxWidth)));
+      MoveCursor(column, line);
+      SetTextColour(value / 10 + 1);
+      WriteChar(static_cast<char>('0' + value % 10));
+    }
+  }
+};
+
+// The sketch leaves its last digit's colour behind; the text after it is written as before.
+// TextColour gives the attribute, whose blinking colours are set again as 16 and more.
+void RestoreTextColour(int attribute) {
+  SetTextColour((attribute & 0x80) != 0 ? (attribute & 0x0F) + 16 : attribute & 0x0F);
+}
+
+}  // namespace
+
+void ShowBmpFile(std::string_view name) {
+  BinaryFile file;
+  file.OpenRead(name);
+  ReadHeaders(file, InputHeaders);
+  ReadFilePalette(file, PaletteEntryCount(InputHeaders.info.biBitCount));
+  // A picture whose rows cannot be read is refused before any screen is touched.
+  RequireReadableWidth(InputHeaders.info, name);
+  file.Seek(InputHeaders.file.bfOffBits);
+  StartGraphics();
+
+  const BITMAPINFOHEADER info = InputHeaders.info;
+  const bool diskVideo = CurrentSettings.ScreenMode == "DiskVid";
+  const bool drawing = !diskVideo && GraphicsScreenOpen();
+  const Sketch sketch(info.biHeight);
+  const int textColour = TextColour();
+
+  // Rows after row 0 would lie above the screen; the loop stops there, so that trailing bytes
+  // behind the pixel data are never read as a row.
+  std::int32_t y = info.biHeight - 1;
+  while (!file.AtEnd() && !CurrentSettings.StopRequested && y >= 0) {
+    ReadRow(file, info);
+    if (drawing) DrawRow(y, info.biWidth);
+    if (diskVideo) sketch.Draw(y, info.biWidth);
+    --y;
+    PollStopKey();
+  }
+
+  if (diskVideo) RestoreTextColour(textColour);
+  file.Close();
+  CurrentSettings.StopRequested = false;
+}

@@ -1,0 +1,177 @@
+#include "display/modes.h"
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <string_view>
+
+#include "bitmap/bmp.h"
+#include "display/graphics.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+
+namespace {
+
+struct ModeChoice {
+  std::array<std::string_view, kVideoModeCount> menuLines;
+  std::array<int, kVideoModeCount> proposalOrder;  // largest first: the last mode that fits wins
+  bool sixteenColours;
+  std::string_view driver;
+};
+
+constexpr ModeChoice kModes256{
+    {"(0)   320x200x256 Standard VGA", "(1)   640x400x256 SuperVGA/VESA",
+     "(2)   640x480x256 SuperVGA/VESA", "(3)   800x600x256 SuperVGA/VESA",
+     "(4)  1024x768x256 SuperVGA/VESA", "(5)   640x350x256 SuperVGA/VESA",
+     "(6) 1280x1024x256 SuperVGA/VESA"},
+    {6, 4, 3, 2, 1, 5, 0},
+    false,
+    "SVGA256"};
+
+constexpr ModeChoice kModes16{
+    {"(0)   320x200x16 Standard EGA/VGA", "(1)   640x200x16 Standard EGA/VGA",
+     "(2)   640x350x16 Standard EGA/VGA", "(3)   640x480x16 Standard VGA",
+     "(4)   800x600x16 SuperVGA/VESA", "(5)  1024x768x16 SuperVGA/VESA",
+     "(6) 1280x1024x16 SuperVGA/VESA"},
+    {6, 5, 4, 3, 2, 1, 0},
+    true,
+    "SVGA16"};
+
+// One key; the second code of an extended key is taken too, so that it cannot reach the menu
+// that reads next as a command of its own.
+int ReadOneKey() {
+  const int key = ReadKey();
+  if (key == 0) ReadKey();
+  return std::toupper(key);
+}
+
+int ProposeMode(const ModeChoice& choice) {
+  const std::int32_t width = InputHeaders.info.biWidth;
+  const std::int32_t height = InputHeaders.info.biHeight;
+  int proposal = 0;
+  for (const int mode : choice.proposalOrder) {
+    const VideoModeInfo& info = ModeInfo(choice.sixteenColours, mode);
+    if (width <= info.width && height <= info.height) proposal = mode;
+  }
+  return proposal;
+}
+
+bool AdapterSuits(const ModeChoice& choice, int adapter) {
+  switch (adapter) {
+    case 2:
+      WriteLine(" MCGA  --  OK");
+      return true;
+    case 9:
+      WriteLine(" VGA  --  OK");
+      return true;
+    case 3:
+      if (choice.sixteenColours) {
+        WriteLine(" EGA  --  OK");
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  WriteLine(" Detected Video Hardware may not be compatible with SVGA Driver");
+  WriteLine("You may want to <Control-Break> now!  Continue at your own risk!");
+  return false;
+}
+
+// 2 to the power of the bit count. Header bit counts beyond any real picture would overflow,
+// so those are shown as a power.
+void WriteColourCount(int bitCount) {
+  constexpr int kLargestExactPower = 62;
+  if (bitCount <= kLargestExactPower) {
+    WriteNumber(1LL << bitCount);
+  } else {
+    WriteText("2^");
+    WriteNumber(bitCount);
+  }
+}
+
+int AskVideoMode(const ModeChoice& choice) {
+  ClearTextScreen();
+  const int adapter = DetectAdapter();
+  WriteText("Detected Driver: ");
+  WriteNumber(adapter);
+
+  CurrentSettings.VideoMode = static_cast<std::int16_t>(ProposeMode(choice));
+  if (!AdapterSuits(choice, adapter)) CurrentSettings.VideoMode = 0;
+
+  WriteLineEnd();
+  WriteText("Using the ");
+  WriteText(CurrentSettings.ScreenMode);
+  WriteLine(" Driver");
+  WriteLine("Mode Selected will be Size for Generated files");
+  WriteText("Current Picture Size: ");
+  WriteNumber(InputHeaders.info.biWidth);
+  WriteText("x");
+  WriteNumber(InputHeaders.info.biHeight);
+  WriteText("x");
+  WriteColourCount(InputHeaders.info.biBitCount);
+  WriteLineEnd();
+  WriteLine("Select Video Mode:");
+  for (const std::string_view line : choice.menuLines) WriteLine(line);
+  WriteText("Default is (");
+  WriteNumber(CurrentSettings.VideoMode);
+  WriteText(")>");
+
+  const int key = ReadOneKey();
+  if (key >= '0' && key < '0' + kVideoModeCount) {
+    CurrentSettings.VideoMode = static_cast<std::int16_t>(key - '0');
+  }
+  return CurrentSettings.VideoMode;
+}
+
+}  // namespace
+
+void AskScreenMode() {
+  ClearTextScreen();
+  WriteLine("These drivers \"should\" run EGA/VGA/SVGA/VESA capable video devices");
+  WriteLine("If SVGA is not working, try turning on the VESA standard");
+  WriteLine("Do not try to exceed the color-resolution limits of your device");
+  WriteLine();
+  WriteText("Current Screen Mode: ");
+  WriteLine(CurrentSettings.ScreenMode);
+  WriteLine();
+  WriteLine("(1) SVGA16    Graphics");
+  WriteLine("(2) SVGA256   Graphics");
+  WriteLine("(D)isk Video  Text Mode");
+  WriteLine();
+  WriteText("Select Screen Mode (Default is SVGA256): ");
+
+  switch (ReadOneKey()) {
+    case '1':
+      CurrentSettings.ScreenMode = "SVGA16";
+      break;
+    case 'D':
+      CurrentSettings.ScreenMode = "DiskVid";
+      break;
+    default:
+      CurrentSettings.ScreenMode = "SVGA256";
+      break;
+  }
+}
+
+int AskVideoMode256() {
+  return AskVideoMode(kModes256);
+}
+
+int AskVideoMode16() {
+  return AskVideoMode(kModes16);
+}
+
+void StartGraphics() {
+  const std::string_view mode = CurrentSettings.ScreenMode;
+  if (mode == kModes256.driver) {
+    AskVideoMode256();
+    OpenGraphicsScreen(kModes256.driver, CurrentSettings.VideoMode);
+  } else if (mode == kModes16.driver) {
+    AskVideoMode16();
+    OpenGraphicsScreen(kModes16.driver, CurrentSettings.VideoMode);
+  } else if (mode == "DiskVid") {
+    ClearTextScreen();
+  }
+  // "NeedDrv": a driver file was missing at start, so no screen is opened.
+}
