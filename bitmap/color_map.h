@@ -11,3 +11,11 @@ void LoadColorMap();  // ColorMapName into OutputPalette, and onto the 256-colou
 int ReadColorMapNumber(BinaryFile& file);
 void SkipToNextLine(BinaryFile& file);
 bool ColorMapAtEnd(BinaryFile& file);  // end of data or a Ctrl-Z next
+
+struct ColorMapEntry {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+};
+// Red, green and blue (each brought into 0..255), then the rest of the line.
+ColorMapEntry ReadColorMapEntry(BinaryFile& file);

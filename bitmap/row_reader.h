@@ -7,7 +7,7 @@
 #include "bitmap/bmp.h"
 #include "platform/files.h"
 
-inline constexpr int kMaxWidth = 4096;           // widest picture the program takes
+inline constexpr int kMaxWidth = 4096;                // widest picture the program takes
 inline constexpr int kRowBufferSize = kMaxWidth + 1;  // positions 0 .. 4096
 
 extern std::array<std::uint8_t, kRowBufferSize> RowBuffer;

@@ -3,6 +3,7 @@
 // the drawing operations the program uses. Every call while no screen is open does nothing (reads
 // give 0). The picture reaches the user through a Presenter.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -22,7 +23,7 @@ const VideoModeInfo& ModeInfo(bool sixteenColours, int mode);
 enum class HorizontalAlign { Left, Centre };
 enum class VerticalAlign { Top, Centre };
 
-int DetectAdapter();  // 9 (VGA) on this platform
+int DetectAdapter();                // 9 (VGA) on this platform
 void SetDetectedAdapter(int code);  // tests: pretend another adapter
 
 // Reads the driver file "<driver>.BGI" from the current directory; a missing or malformed file,
@@ -50,16 +51,20 @@ void DrawText(int x, int y, std::string_view text);
 int ReadPixel(int x, int y);
 void WritePixel(int x, int y, int colour);
 void SetDacColour(int index, int red, int green, int blue);  // 6-bit components
-void SetPalette16(int entry, int value);                      // EGA colour value
+void SetPalette16(int entry, int value);                     // EGA colour value
 
 // The platform side.
 void InstallPresenter(Presenter* presenter);
-void PresentFrame();    // show what is drawn now (before a key wait, on close)
-int PollPresenterKey(); // a key typed in the presenter's window, or kKeyNone
-void WaitForFrame();    // pause until the presenter's next frame
+void PresentFrame();     // show what is drawn now (before a key wait, on close)
+int PollPresenterKey();  // a key typed in the presenter's window, or kKeyNone
+void WaitForFrame();     // pause until the presenter's next frame
 
 // Inspection, for tests and tools.
 std::span<const std::uint8_t> Framebuffer();
 PresenterColour ScreenColour(int index);  // 8-bit colour the screen shows for an index now
 int DrawColour();
 void ResetGraphicsDevice();  // closed, adapter 9, nothing installed but the presenter
+
+// Tests: the clock that paces the frames (nullptr: the steady clock).
+using GraphicsClock = std::chrono::steady_clock::time_point (*)();
+void SetGraphicsClock(GraphicsClock clock);

@@ -1,5 +1,16 @@
 #pragma once
+// The hide operation: the input and the pattern made into the hidden output picture.
+#include <cstdint>
 #include <string_view>
+
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
                         std::string_view outputName);
+
+inline constexpr std::string_view kCaptionText = "VORLAX v2.1";
+inline constexpr int kCaptionColour = 100;
+
 void DrawCaption();
+int CaptionScale(int videoMode);  // text scale of the caption for a video mode number
+// Draws the caption over a row already drawn and makes RowBuffer 0 .. width - 1 what the screen
+// holds there: the row's own pixels, with the caption's as kCaptionColour.
+void StampCaption(int row, int width);

@@ -2,6 +2,7 @@
 // The engine's two working rows and the row computation.
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "bitmap/row_reader.h"
 
@@ -17,6 +18,14 @@ class EngineRow {
   std::int16_t& operator[](int position) { return cells_.at(position - kRowLow); }
   std::int16_t operator[](int position) const { return cells_.at(position - kRowLow); }
 
+  // Positions first .. last as one stretch, checked once, for loops over every one of them.
+  std::span<std::int16_t> Stretch(int first, int last) {
+    if (first > last) return {};
+    static_cast<void>(cells_.at(first - kRowLow));  // throws when the stretch leaves the row
+    static_cast<void>(cells_.at(last - kRowLow));
+    return {cells_.data() + (first - kRowLow), static_cast<std::size_t>(last - first + 1)};
+  }
+
  private:
   std::array<std::int16_t, kRowHigh - kRowLow + 1> cells_{};
 };
@@ -26,10 +35,10 @@ extern EngineRow DepthRow;
 
 // The values of the run that the row operations read.
 struct RowGeometry {
-  int width = 0;        // W, the input's biWidth
-  int halfWidth = 0;    // W div 2
-  int halfRepeat = 0;   // RepeatScale div 2
-  int row = 0;          // screen line of the row being made
+  int width = 0;       // W, the input's biWidth
+  int halfWidth = 0;   // W div 2
+  int halfRepeat = 0;  // RepeatScale div 2
+  int row = 0;         // screen line of the row being made
 };
 extern RowGeometry CurrentRow;
 

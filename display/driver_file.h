@@ -1,0 +1,33 @@
+#pragma once
+// The driver files "SVGA256.BGI" and "SVGA16.BGI": a short text naming the driver, its colour
+// count and the modes it offers, for example
+//
+//   VORLAX graphics driver 1
+//   name SVGA16
+//   colours 16
+//   mode 0 320 200 8600
+//
+// Lines starting with '#' and empty lines are ignored. The file is outside input: anything but
+// exactly this shape is refused, and every mode must agree with the device's own table.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "display/graphics.h"
+
+inline constexpr std::size_t kMaxDriverFileBytes = 4096;
+
+struct DriverDescription {
+  std::string name;
+  int colours = 0;
+  std::array<bool, kVideoModeCount> hasMode{};
+};
+
+// The description in `text`, or nothing when the text is not a well-formed driver file for
+// `driver` ("SVGA256" or "SVGA16").
+std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::string_view text);
+
+// Reads "<driver>.BGI" from the current directory (the name's letters in either case) and parses
+// it; nothing when the file is missing, unreadable, too long or malformed.
+std::optional<DriverDescription> ReadDriverFile(std::string_view driver);

@@ -1,0 +1,51 @@
+#include <algorithm>
+
+#include "bitmap/bmp.h"
+#include "bitmap/row_reader.h"
+#include "display/graphics.h"
+#include "engine/hide.h"
+#include "shell/settings.h"
+
+int CaptionScale(int videoMode) {
+  switch (videoMode) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+      return 4;
+    case 4:
+    case 6:
+      return 5;
+    default:
+      return 2;
+  }
+}
+
+void DrawCaption() {
+  SetDrawColour(kCaptionColour);
+  SetTextScale(CaptionScale(CurrentSettings.VideoMode));
+  SetTextAlign(HorizontalAlign::Left, VerticalAlign::Top);
+  const int height = InputHeaders.info.biHeight;
+  DrawText(0, height - height / 11, kCaptionText);
+}
+
+void StampCaption(int row, int width) {
+  // Where the screen holds no pixel of the row (no screen, or beyond its edges) the computed
+  // pixels are kept.
+  if (!GraphicsScreenOpen() || row < 0 || row > ScreenMaxY()) {
+    DrawCaption();
+    return;
+  }
+  const int visible = std::min(width, ScreenMaxX() + 1);
+
+  // The caption is found on a blanked row, so that a 16-colour screen, which keeps only the low
+  // four bits of each pixel, still gives the file the row's own 8-bit values and the caption's
+  // colour; on the 256-colour screen this is exactly the row read back after the caption.
+  for (int x = 0; x < visible; ++x) WritePixel(x, row, 0);
+  DrawCaption();
+  for (int x = 0; x < visible; ++x) {
+    auto& pixel = RowBuffer.at(static_cast<std::size_t>(x));
+    if (ReadPixel(x, row) != 0) pixel = kCaptionColour;
+    WritePixel(x, row, pixel);
+  }
+}

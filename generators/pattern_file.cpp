@@ -1,0 +1,83 @@
+// The generated pattern "PTVORLAX.BMP": 100 x 100 pixels of a gradient broken up by random
+// jumps that grow with the distance from the middle row.
+#include <cstddef>
+#include <cstdint>
+
+#include "bitmap/bmp.h"
+#include "bitmap/row_reader.h"
+#include "display/graphics.h"
+#include "display/modes.h"
+#include "display/palette.h"
+#include "display/palette_controls.h"
+#include "generators/generators.h"
+#include "platform/files.h"
+#include "shell/console.h"
+#include "shell/random.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr std::string_view kPatternFileName = "PTVORLAX.BMP";
+constexpr std::string_view kGeneratingText = "Generating Pattern File PTVORLAX.BMP";
+constexpr int kSide = 100;
+constexpr std::int32_t kPixelBytes = kSide * kSide;
+constexpr std::int32_t kFileSize = kPaletteOffset + 256 * 4 + kPixelBytes;  // 11078
+
+// Row n from the top, column i from the left, r = Random(5). The sum lies in 875..1174, so the
+// remainder is taken of a positive number.
+std::uint8_t PatternPixel(int n, int i, int r) {
+  return static_cast<std::uint8_t>((1074 - i + (r - 2) * (50 - n)) % 256);
+}
+
+void SetPatternHeaders() {
+  SetStandardBmpHeader();
+  InputHeaders.file.bfSize = kFileSize;
+  InputHeaders.info.biWidth = kSide;
+  CurrentSettings.PatternWidth = kSide;
+  CurrentSettings.RepeatScale = kSide;
+  InputHeaders.info.biHeight = kSide;
+  InputHeaders.info.biSizeImage = kPixelBytes;
+}
+
+// Bottom row first, as the file keeps them; on a screen the pattern also shows, the right way up,
+// at the left of the lower half. The random draws are the same with or without a screen.
+void WritePatternRows(BinaryFile& file, bool drawing) {
+  const int top = ScreenMaxY() / 2;
+  for (int n = kSide - 1; n >= 0; --n) {
+    for (int i = 0; i < kSide; ++i) {
+      const std::uint8_t value = PatternPixel(n, i, Random(5));
+      RowBuffer.at(static_cast<std::size_t>(i)) = value;
+      if (drawing) WritePixel(i, top + n, value);
+    }
+    file.Write(RowBuffer.data(), kSide);
+  }
+}
+
+}  // namespace
+
+void MakeRandomDotPattern() {
+  StartGraphics();
+  // Without a graphics screen (DiskVid, NeedDrv, or an opening that failed) the file is made all
+  // the same; the text console says what is going on while the palette keys wait.
+  const bool drawing = GraphicsScreenOpen();
+  if (drawing) {
+    DrawText(0, 0, kGeneratingText);
+  } else {
+    ClearTextScreen();
+    WriteLine(kGeneratingText);
+  }
+
+  CurrentSettings.PatternName = kPatternFileName;
+  BinaryFile file;
+  file.Create(CurrentSettings.PatternName);
+  SetPatternHeaders();
+  WriteHeaders(file, InputHeaders);
+  file.Seek(InputHeaders.file.bfOffBits);  // the palette goes in last
+  WritePatternRows(file, drawing);
+
+  PaletteControls();
+  file.Seek(kPaletteOffset);
+  WritePalette(file, OutputPalette, 1 << InputHeaders.info.biBitCount);
+  file.Close();
+  if (drawing) CloseGraphicsScreen();
+}

@@ -1,0 +1,92 @@
+// A drawn depth shape saved, pixel for pixel, as the new input picture "VORLAX.BMP".
+#include <cstdint>
+#include <string>
+
+#include "bitmap/bmp.h"
+#include "bitmap/row_reader.h"
+#include "display/graphics.h"
+#include "display/modes.h"
+#include "display/palette.h"
+#include "display/palette_controls.h"
+#include "generators/generators.h"
+#include "generators/shapes.h"
+#include "platform/files.h"
+#include "shell/refusal.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr std::string_view kShapeFileName = "VORLAX.BMP";
+constexpr int kSavedTextColour = 12;
+constexpr int kSavedTextY = 20;
+
+// The picture takes the size of the screen, so without one there is nothing to save. Refused
+// before anything is created or changed.
+void RequireGraphicsScreenMode() {
+  const std::string_view mode = CurrentSettings.ScreenMode;
+  if (mode == "NeedDrv") {
+    RefuseOperation("No graphics driver was found at start: choose a screen mode with (M)");
+  }
+  if (mode != "SVGA256" && mode != "SVGA16") {
+    RefuseOperation("A shape needs the graphics screen: choose SVGA256 or SVGA16 with (M)");
+  }
+}
+
+void RequireOpenScreen() {
+  if (!GraphicsScreenOpen()) {
+    RefuseOperation("No graphics screen opened in " + CurrentSettings.ScreenMode.str() +
+                    ": is its driver file here?");
+  }
+}
+
+void SetShapeHeaders() {
+  SetStandardBmpHeader();
+  BITMAPINFOHEADER& info = InputHeaders.info;
+  info.biWidth = ScreenMaxX() + 1;
+  info.biHeight = ScreenMaxY() + 1;
+  info.biSizeImage = info.biWidth * info.biHeight;
+  InputHeaders.file.bfSize = InputHeaders.file.bfOffBits + info.biSizeImage;
+}
+
+// Bottom row first, as the file keeps them. Each row leaves a mark in the leftmost column once
+// it is written, so the file keeps the shape's own pixel there.
+void SaveScreenRows(BinaryFile& file) {
+  const int width = InputHeaders.info.biWidth;
+  for (int y = InputHeaders.info.biHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      RowBuffer.at(static_cast<std::size_t>(x)) = static_cast<std::uint8_t>(ReadPixel(x, y));
+    }
+    file.Write(RowBuffer.data(), static_cast<std::size_t>(width));
+    WritePixel(0, y, y % 256);
+  }
+}
+
+}  // namespace
+
+void SaveShapeAsInput() {
+  RequireGraphicsScreenMode();
+  StartGraphics();
+  RequireOpenScreen();
+
+  CurrentSettings.InputName = kShapeFileName;
+  BinaryFile file;
+  file.Create(CurrentSettings.InputName);
+  SetShapeHeaders();
+  WriteHeaders(file, InputHeaders);
+  file.Seek(InputHeaders.file.bfOffBits);  // the palette goes in last
+
+  DrawDepthShape();
+  SaveScreenRows(file);
+
+  SetDrawColour(kSavedTextColour);
+  SetTextScale(1);
+  SetTextAlign(HorizontalAlign::Centre, VerticalAlign::Centre);
+  DrawText(ScreenMaxX() / 2, kSavedTextY, "File saved as VORLAX.BMP");
+  RandomisePalette(256);
+  PaletteControls();
+
+  file.Seek(kPaletteOffset);
+  WritePalette(file, OutputPalette, 1 << InputHeaders.info.biBitCount);
+  file.Close();
+  CloseGraphicsScreen();
+}

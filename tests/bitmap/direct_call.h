@@ -1,0 +1,53 @@
+#pragma once
+// Bitmap functions called directly, in a fresh folder, with the scripted console and a headless
+// presenter installed and the shared records reset; everything is uninstalled afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bitmap/bmp.h"
+#include "display/graphics.h"
+#include "display/palette.h"
+#include "platform/headless_presenter.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/scripted_console.h"
+#include "tests/support/whole_program.h"
+
+class DirectCallTest : public ::testing::Test {
+ protected:
+  DirectCallTest() {
+    InstallConsole(&console);
+    ResetConsole();
+    InstallPresenter(&presenter);
+    ResetGraphicsDevice();
+    CurrentSettings = Settings{};
+    CurrentSettings.ScreenMode = "SVGA256";
+    OutputPalette = Palette{};
+    FilePalette = Palette{};
+    InputHeaders = BmpHeaders{};
+  }
+  ~DirectCallTest() override {
+    if (GraphicsScreenOpen()) CloseGraphicsScreen();
+    InstallPresenter(nullptr);
+    InstallConsole(nullptr);
+  }
+  std::string Row(int row) const { return ScreenRow(ConsoleScreen(), row); }
+
+  TempFolder folder;
+  ScriptedConsole console;
+  HeadlessPresenter presenter;
+};
+
+// A picture of the given size and depth, every pixel 0 unless the caller fills rows or data.
+inline BmpSpec Picture(int width, int height, int bitCount, int compression = 0,
+                       int paletteEntries = -1) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = bitCount;
+  spec.compression = compression;
+  spec.paletteEntries = paletteEntries;
+  return spec;
+}

@@ -1,0 +1,341 @@
+#include "bitmap/row_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/exit.h"
+#include "shell/refusal.h"
+#include "tests/bitmap/direct_call.h"
+#include "tests/support/bmp_builder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kUntouched = 0xCC;
+
+class RowReaderTest : public DirectCallTest {
+ protected:
+  RowReaderTest() { RowBuffer.fill(kUntouched); }
+
+  // Writes the picture and opens it at its first row.
+  void Open(const BmpSpec& spec, const std::string& name = "PIC.BMP") {
+    WriteBmp(name, spec);
+    file.OpenRead(name);
+    ReadHeaders(file, headers);
+    file.Seek(headers.file.bfOffBits);
+  }
+  void OpenRaw(int width, int bitCount, int compression, const Bytes& data) {
+    BmpSpec spec = Picture(width, 1, bitCount, compression);
+    spec.rawData = data;
+    spec.useRawData = true;
+    Open(spec);
+  }
+  // Reads one row; returns the bytes it consumed.
+  std::int64_t Read() {
+    const std::int64_t before = file.Position();
+    ReadRow(file, headers.info);
+    return file.Position() - before;
+  }
+  Bytes Buffer(int from, int count) const {
+    return Bytes(RowBuffer.begin() + from, RowBuffer.begin() + from + count);
+  }
+  int ExitCodeOfRead() {
+    try {
+      ReadRow(file, headers.info);
+    } catch (const ProgramExit& exit) {
+      return exit.code;
+    }
+    return -1;
+  }
+
+  BinaryFile file;
+  BmpHeaders headers;
+};
+
+// --- Uncompressed rows ---------------------------------------------------------------------
+
+TEST_F(RowReaderTest, EightBitRowKeepsItsPaddingBehindTheLastPixel) {
+  Bytes row(104);
+  for (int x = 0; x < 101; ++x) row[x] = static_cast<std::uint8_t>(x + 1);
+  row[101] = 0xE1, row[102] = 0xE2, row[103] = 0xE3;
+  Bytes data = row;
+  data.insert(data.end(), 104, 0x42);
+  OpenRaw(101, 8, 0, data);
+
+  EXPECT_EQ(Read(), 104);
+  EXPECT_EQ(Buffer(0, 104), row);
+  EXPECT_EQ(RowBuffer[104], kUntouched);
+  EXPECT_EQ(Read(), 104);
+  EXPECT_EQ(Buffer(0, 104), Bytes(104, 0x42));
+}
+
+TEST_F(RowReaderTest, FourBitRowUnpacksHighNibbleFirstToWholeBytes) {
+  OpenRaw(5, 4, 0, {0x12, 0x34, 0x56, 0x78});
+  EXPECT_EQ(Read(), 4);
+  EXPECT_EQ(Buffer(0, 7), (Bytes{1, 2, 3, 4, 5, 6, kUntouched}));
+}
+
+TEST_F(RowReaderTest, OneBitRowUnpacksMostSignificantBitFirstToWholeBytes) {
+  OpenRaw(10, 1, 0, {0b10110010, 0b01000001, 0xFF, 0xFF});
+  EXPECT_EQ(Read(), 4);
+  EXPECT_EQ(Buffer(0, 17), (Bytes{1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, kUntouched}));
+}
+
+TEST_F(RowReaderTest, PackedRowsReadBackAsBuiltForEveryDepthAndManyWidths) {
+  for (const int bits : {1, 4, 8}) {
+    for (const int width : {1, 2, 3, 7, 8, 9, 31, 32, 33, 100}) {
+      BmpSpec spec = Picture(width, 3, bits);
+      const int values = 1 << bits;
+      for (int y = 0; y < 3; ++y) {
+        Bytes row(width);
+        for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>((x * 7 + y) % values);
+        spec.rows.push_back(row);
+      }
+      Open(spec, "D" + std::to_string(bits) + "W" + std::to_string(width) + ".BMP");
+      for (int y = 2; y >= 0; --y) {  // bottom row first
+        Read();
+        EXPECT_EQ(Buffer(0, width), spec.rows[y])
+            << bits << " bits, width " << width << ", row " << y;
+      }
+      EXPECT_TRUE(file.AtEnd());
+      file.Close();
+    }
+  }
+}
+
+TEST_F(RowReaderTest, OtherBitCountsReadNothingAndKeepTheBuffer) {
+  for (const int bits : {0, 2, 16, 24, 32}) {
+    OpenRaw(4, bits, 0, Bytes(16, 0x11));
+    EXPECT_EQ(Read(), 0) << bits << " bits";
+    EXPECT_EQ(Buffer(0, 4), Bytes(4, kUntouched));
+    file.Close();
+  }
+}
+
+TEST_F(RowReaderTest, ZeroOrNegativeWidthReadsNothing) {
+  for (const int width : {0, -1, -8, -100000}) {
+    OpenRaw(width, 8, 0, Bytes(16, 0x11));
+    EXPECT_EQ(Read(), 0) << width;
+    EXPECT_EQ(RowBuffer[0], kUntouched);
+    file.Close();
+  }
+}
+
+TEST_F(RowReaderTest, RowsWiderThanTheBufferKeepWhatFitsAndStayInStep) {
+  struct Case {
+    int bits;
+    int width;
+    int rowBytes;
+    std::uint8_t lastPixelOfSecondRow;  // what a byte 0xFF unpacks to
+  };
+  for (const Case c : {Case{8, 5000, 5000, 0xFF}, Case{8, 4097, 4100, 0xFF},
+                       Case{4, 9000, 4500, 15}, Case{1, 40000, 5000, 1}}) {
+    Bytes data(c.rowBytes, 0x00);
+    data.insert(data.end(), c.rowBytes, 0xFF);
+    OpenRaw(c.width, c.bits, 0, data);
+    EXPECT_EQ(Read(), c.rowBytes) << c.bits << " bits, width " << c.width;
+    EXPECT_EQ(RowBuffer[kRowBufferSize - 1], 0);
+    EXPECT_EQ(Read(), c.rowBytes);
+    EXPECT_EQ(RowBuffer[kRowBufferSize - 1], c.lastPixelOfSecondRow);
+    EXPECT_TRUE(file.AtEnd());
+    file.Close();
+  }
+}
+
+TEST_F(RowReaderTest, TruncatedUncompressedRowIsReadError100) {
+  OpenRaw(8, 8, 0, {1, 2, 3, 4, 5});
+  EXPECT_EQ(ExitCodeOfRead(), 100);
+}
+
+// --- Run-length rows -----------------------------------------------------------------------
+
+TEST_F(RowReaderTest, RunsEndedByEndOfLineMakeOneRowPerCall) {
+  OpenRaw(4, 8, 1, {3, 7, 1, 9, 0, 0, /* next row */ 2, 5, 2, 6, 0, 0});
+  EXPECT_EQ(Read(), 6);
+  EXPECT_EQ(Buffer(0, 5), (Bytes{7, 7, 7, 9, kUntouched}));
+  EXPECT_EQ(Read(), 6);
+  EXPECT_EQ(Buffer(0, 4), (Bytes{5, 5, 6, 6}));
+}
+
+TEST_F(RowReaderTest, AbsoluteRunsOccupyAnEvenNumberOfBytes) {
+  struct Case {
+    Bytes data;
+    int consumed;
+    Bytes stored;
+  };
+  const std::vector<Case> cases = {
+      {{0, 3, 11, 12, 13, 0xEE, 0, 0, 1, 99}, 8, {11, 12, 13, kUntouched}},
+      {{0, 4, 11, 12, 13, 14, 0, 0, 1, 99}, 8, {11, 12, 13, 14}},
+      {{2, 8, 0, 3, 11, 12, 13, 0xEE, 1, 4, 0, 0, 1, 99}, 12, {8, 8, 11, 12, 13, 4}},
+  };
+  for (const Case& c : cases) {
+    RowBuffer.fill(kUntouched);
+    OpenRaw(8, 8, 1, c.data);
+    EXPECT_EQ(Read(), c.consumed);
+    EXPECT_EQ(Buffer(0, static_cast<int>(c.stored.size())), c.stored);
+    file.Close();
+  }
+}
+
+TEST_F(RowReaderTest, WellFormedFileEndingWithEndOfBitmapReadsEveryRow) {
+  BmpSpec spec = Picture(3, 3, 8, 1);
+  spec.rawData = {3, 1, 0, 0, 2, 2, 1, 3, 0, 0, 2, 4, 1, 6, 0, 1};
+  spec.useRawData = true;
+  Open(spec);
+  const std::vector<Bytes> rows = {{1, 1, 1}, {2, 2, 3}, {4, 4, 6}};
+  for (const Bytes& row : rows) {
+    Read();
+    EXPECT_EQ(Buffer(0, 3), row);
+  }
+  EXPECT_TRUE(file.AtEnd());
+}
+
+TEST_F(RowReaderTest, RowEndingAtItsWidthLosesThePairReadAfterIt) {
+  OpenRaw(2, 8, 1, {2, 5, 2, 6, 3, 8, 0, 0});
+  EXPECT_EQ(Read(), 4);  // (2,5) fills the row; (2,6) is read and dropped
+  EXPECT_EQ(Buffer(0, 3), (Bytes{5, 5, kUntouched}));
+  EXPECT_EQ(Read(), 4);
+  EXPECT_EQ(Buffer(0, 4), (Bytes{8, 8, 8, kUntouched}));
+}
+
+TEST_F(RowReaderTest, EndOfBitmapAfterTheLastRowStoresNothingAndLeavesTheFileAtItsEnd) {
+  OpenRaw(2, 8, 1, {2, 4, 0, 0, 0, 1});
+  Read();
+  EXPECT_FALSE(file.AtEnd());
+  RowBuffer.fill(kUntouched);
+  EXPECT_EQ(Read(), 2);
+  EXPECT_EQ(Buffer(0, 2), Bytes(2, kUntouched));
+  EXPECT_TRUE(file.AtEnd());
+  EXPECT_EQ(Read(), 0);  // at the end: the end-of-bitmap pair left over is decoded again
+  EXPECT_EQ(Buffer(0, 2), Bytes(2, kUntouched));
+}
+
+TEST_F(RowReaderTest, AtEndOfFileThePairOfAnEarlierCallIsDecoded) {
+  OpenRaw(8, 8, 1, {3, 9});  // no end code: the run stays in RlePair
+  Read();
+  file.Close();
+  RowBuffer.fill(kUntouched);
+  OpenRaw(8, 8, 1, {});  // another file, already at its end
+  EXPECT_EQ(Read(), 0);
+  EXPECT_EQ(Buffer(0, 4), (Bytes{9, 9, 9, kUntouched}));
+}
+
+TEST_F(RowReaderTest, DeltaMovesRightKeepingSkippedPixelsAndEndsTheRowWhenItMovesUp) {
+  OpenRaw(6, 8, 1, {2, 1, 0, 2, 3, 0, 1, 7, 0, 0});
+  EXPECT_EQ(Read(), 10);
+  EXPECT_EQ(Buffer(0, 7), (Bytes{1, 1, kUntouched, kUntouched, kUntouched, 7, kUntouched}));
+
+  RowBuffer.fill(kUntouched);
+  OpenRaw(6, 8, 1, {1, 1, 0, 2, 1, 2, 1, 2, 0, 0});
+  EXPECT_EQ(Read(), 6);  // the move up ends the row after its two bytes
+  EXPECT_EQ(Buffer(0, 2), (Bytes{1, kUntouched}));
+  EXPECT_EQ(Read(), 4);  // the codes after it begin the next row at index 0
+  EXPECT_EQ(Buffer(0, 2), (Bytes{2, kUntouched}));
+}
+
+// Hostile run-length data must never store outside RowBuffer.
+TEST_F(RowReaderTest, RunsPastTheBufferStoreOnlyInsideIt) {
+  Bytes data;
+  for (int i = 0; i < 20; ++i) data.insert(data.end(), {255, 7});  // 5100 pixels
+  data.insert(data.end(), {0, 0, 3, 5, 0, 0});
+  OpenRaw(kMaxWidth, 8, 1, data);
+  Read();
+  EXPECT_EQ(RowBuffer[kRowBufferSize - 1], 7);
+  Read();
+  EXPECT_EQ(Buffer(0, 4), (Bytes{5, 5, 5, 7}));
+}
+
+TEST_F(RowReaderTest, AbsoluteRunPastTheBufferIsConsumedButNotStored) {
+  Bytes data;
+  for (int i = 0; i < 16; ++i) data.insert(data.end(), {255, 7});  // 4080 pixels
+  data.insert(data.end(), {0, 201});
+  for (int i = 0; i < 201; ++i) data.push_back(static_cast<std::uint8_t>(i));
+  data.push_back(0xEE);  // odd run: one byte of padding
+  data.insert(data.end(), {0, 0, 2, 3, 0, 0});
+  OpenRaw(kMaxWidth, 8, 1, data);
+  Read();
+  EXPECT_EQ(RowBuffer[4080], 0);
+  EXPECT_EQ(RowBuffer[kRowBufferSize - 1], 16);
+  Read();
+  EXPECT_EQ(Buffer(0, 3), (Bytes{3, 3, 7}));
+  EXPECT_TRUE(file.AtEnd());
+}
+
+TEST_F(RowReaderTest, PixelCounterBeyondSixteenBitsNeverWrapsBackIntoTheBuffer) {
+  Bytes data = {3, 1};
+  for (int i = 0; i < 300; ++i) data.insert(data.end(), {255, 9});  // 76500 pixels
+  data.insert(data.end(), {0, 0});
+  OpenRaw(100, 8, 1, data);
+  Read();
+  EXPECT_EQ(Buffer(0, 4), (Bytes{1, 1, 1, 9}));
+  EXPECT_TRUE(file.AtEnd());
+}
+
+TEST_F(RowReaderTest, HostileWidthsInRunLengthRowsAreHarmless) {
+  for (const int width : {-1, 0, 70000}) {
+    OpenRaw(width, 8, 1, {255, 4, 255, 4, 0, 0});
+    EXPECT_EQ(Read(), 6) << width;
+    file.Close();
+  }
+}
+
+TEST_F(RowReaderTest, RunLengthDataCutOffIsReadError100) {
+  const std::vector<Bytes> cut = {
+      {3},              // half a code
+      {0, 5, 1, 2},     // absolute run short of its bytes
+      {0, 3, 1, 2, 3},  // absolute run short of its padding byte
+      {0, 2, 4},        // delta short of dy
+  };
+  for (const Bytes& data : cut) {
+    OpenRaw(8, 8, 1, data);
+    EXPECT_EQ(ExitCodeOfRead(), 100) << data.size() << " bytes";
+    file.Close();
+  }
+}
+
+// --- Refusals ------------------------------------------------------------------------------
+
+TEST_F(RowReaderTest, OtherCompressionEndsTheProgramWithCode1AndAMessage) {
+  for (const int compression : {2, 3, -1}) {
+    ResetConsole();
+    OpenRaw(4, 4, compression, {0x11, 0x22, 0x33, 0x44});
+    EXPECT_EQ(ExitCodeOfRead(), 1) << compression;
+    EXPECT_EQ(file.Position(), headers.file.bfOffBits) << "nothing is read";
+    EXPECT_EQ(Row(1), "Unable to use this compressed file");
+    file.Close();
+  }
+}
+
+TEST_F(RowReaderTest, OtherCompressionClosesAnOpenGraphicsScreenFirst) {
+  CopyDriverFiles();
+  OpenGraphicsScreen("SVGA256", 0);
+  ASSERT_TRUE(GraphicsScreenOpen());
+  OpenRaw(4, 8, 2, {0x11, 0x22, 0x33, 0x44});
+  EXPECT_EQ(ExitCodeOfRead(), 1);
+  EXPECT_FALSE(GraphicsScreenOpen());
+  EXPECT_EQ(Row(1), "Unable to use this compressed file");
+}
+
+TEST_F(RowReaderTest, PicturesWiderThanTheBufferAreRefusedByName) {
+  BITMAPINFOHEADER info;
+  for (const int width : {-5, 0, 1, kMaxWidth}) {
+    info.biWidth = width;
+    EXPECT_NO_THROW(RequireReadableWidth(info, "TORUS.BMP")) << width;
+  }
+  for (const int width : {kMaxWidth + 1, 2147483647}) {
+    info.biWidth = width;
+    try {
+      RequireReadableWidth(info, "TORUS.BMP");
+      ADD_FAILURE() << width << " pixels accepted";
+    } catch (const OperationRefused& refusal) {
+      EXPECT_EQ(refusal.reason, "TORUS.BMP is wider than 4096 pixels");
+    }
+  }
+}
+
+}  // namespace
