@@ -1,0 +1,429 @@
+// The real binary with a real desktop window: a private X server (Xvfb) gives the display, tmux
+// gives the terminal, the test types keys into the terminal and reads the window back from
+// screenshots of the whole X screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/support/bmp_builder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr int kDesktopWidth = 1024, kDesktopHeight = 768;
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool HasCommand(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = Clock::now() + kDeadline;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// A private X server on a display number it picks itself; it goes when the object goes.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() = default;
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Starts the server and waits until it accepts clients; an empty text, or why it did not start.
+  std::string Start(const fs::path& log) {
+    int ready[2];
+    if (pipe(ready) != 0) return "no pipe";
+    const std::string fd = std::to_string(ready[1]);
+    const std::string screen =
+        std::to_string(kDesktopWidth) + "x" + std::to_string(kDesktopHeight) + "x24";
+    // -br: a black desktop, so that the window is what is not black.
+    std::vector<std::string> words = {"Xvfb", "-displayfd", fd,          "-screen", "0",
+                                      screen, "-br",        "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (spawned != 0) {
+      pid_ = 0;
+      close(ready[0]);
+      return "Xvfb could not be started";
+    }
+    // The server writes its display number once it listens.
+    std::string number;
+    const auto deadline = Clock::now() + kDeadline;
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd wait{ready[0], POLLIN, 0};
+      if (poll(&wait, 1, 100) <= 0) continue;
+      char buffer[16];
+      const ssize_t got = read(ready[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) return "Xvfb did not start: " + FileText(log);
+    name_ = ":" + number.substr(0, number.find('\n'));
+    return "";
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+// A tmux server of the test's own; it is killed, with whatever runs in it, when the object goes.
+class TmuxServer {
+ public:
+  explicit TmuxServer(fs::path socket) : socket_(std::move(socket)) {}
+  TmuxServer(const TmuxServer&) = delete;
+  TmuxServer& operator=(const TmuxServer&) = delete;
+  ~TmuxServer() { Run("kill-server"); }
+
+  int Run(const std::string& arguments) const {
+    return std::system(
+        ("tmux -S " + Quoted(socket_.string()) + " " + arguments + " >/dev/null 2>&1").c_str());
+  }
+  std::string Pane() const {
+    return Output("tmux -S " + Quoted(socket_.string()) + " capture-pane -p -t vorlax 2>/dev/null");
+  }
+  void Type(const std::string& text) const { Run("send-keys -t vorlax -l " + Quoted(text)); }
+  void Press(const std::string& key) const { Run("send-keys -t vorlax " + Quoted(key)); }
+  bool WaitForText(const std::string& text) const {
+    return WaitFor([&] { return Pane().find(text) != std::string::npos; });
+  }
+
+ private:
+  fs::path socket_;
+};
+
+struct Rgb {
+  int red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::string Text(const Rgb& c) {
+  return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+         std::to_string(c.blue) + ")";
+}
+
+// The whole X screen as ImageMagick's "import" saves it, in PPM.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::optional<Screenshot> ReadPpm(const std::string& bytes) {
+  std::size_t at = 0;
+  auto word = [&]() {
+    std::string w;
+    while (at < bytes.size()) {
+      const char c = bytes[at];
+      if (c == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        if (!w.empty()) break;
+        ++at;
+      } else {
+        w += c;
+        ++at;
+      }
+    }
+    return w;
+  };
+  if (word() != "P6") return std::nullopt;
+  Screenshot shot;
+  shot.width = std::atoi(word().c_str());
+  shot.height = std::atoi(word().c_str());
+  const int maximum = std::atoi(word().c_str());
+  ++at;  // the one white-space character before the samples
+  const int sampleBytes = maximum > 255 ? 2 : 1;
+  const std::size_t count = static_cast<std::size_t>(shot.width) * shot.height;
+  if (shot.width <= 0 || shot.height <= 0 || maximum <= 0 ||
+      bytes.size() < at + count * 3 * sampleBytes) {
+    return std::nullopt;
+  }
+  auto sample = [&]() {
+    int value = static_cast<unsigned char>(bytes[at++]);
+    if (sampleBytes == 2) value = value * 256 + static_cast<unsigned char>(bytes[at++]);
+    return (value * 255 + maximum / 2) / maximum;
+  };
+  shot.pixels.resize(count);
+  for (Rgb& p : shot.pixels) {
+    p.red = sample();
+    p.green = sample();
+    p.blue = sample();
+  }
+  return shot;
+}
+
+// The picture: two rows of four blocks, each block one palette index, filling a 320 x 200
+// screen. Each index has a colour in the screen's start palette and another in the file's own.
+constexpr int kPictureWidth = 320, kPictureHeight = 200;
+constexpr int kColumns = 4, kRows = 2;
+constexpr int kBlockWidth = kPictureWidth / kColumns, kBlockHeight = kPictureHeight / kRows;
+
+struct Block {
+  std::uint8_t index;
+  Rgb startColour;  // the screen's start palette, 6-bit values widened to 8 bits
+  Rgb fileColour;   // in the BMP's palette; components that survive the 6-bit screen unchanged
+};
+
+constexpr std::array<Block, kColumns* kRows> kBlocks = {{
+    // top row, left to right
+    {1, {0, 0, 170}, {255, 0, 0}},
+    {2, {0, 170, 0}, {0, 0, 255}},
+    {4, {170, 0, 0}, {0, 255, 0}},
+    {6, {170, 85, 0}, {255, 255, 0}},  // brown
+    // bottom row
+    {14, {255, 255, 85}, {255, 0, 255}},
+    {9, {85, 85, 255}, {0, 255, 255}},
+    {32, {0, 0, 255}, {255, 255, 255}},  // the first colour past the grey ramp
+    {40, {255, 0, 0}, {85, 170, 255}},
+}};
+
+BmpSpec BlockPicture() {
+  BmpSpec spec;
+  spec.width = kPictureWidth;
+  spec.height = kPictureHeight;
+  spec.bitCount = 8;
+  spec.palette.resize(256);
+  for (const Block& b : kBlocks) {
+    spec.palette[b.index] = RGBQUAD{static_cast<std::uint8_t>(b.fileColour.blue),
+                                    static_cast<std::uint8_t>(b.fileColour.green),
+                                    static_cast<std::uint8_t>(b.fileColour.red), 0};
+  }
+  for (int y = 0; y < kPictureHeight; ++y) {
+    std::vector<std::uint8_t> row(kPictureWidth);
+    for (int x = 0; x < kPictureWidth; ++x) {
+      row[x] = kBlocks[(y / kBlockHeight) * kColumns + x / kBlockWidth].index;
+    }
+    spec.rows.push_back(row);
+  }
+  return spec;
+}
+
+struct Area {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Where the window is: the smallest rectangle around everything that is not the black desktop.
+std::optional<Area> WindowArea(const Screenshot& shot) {
+  int left = shot.width, top = shot.height, right = -1, bottom = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (shot.At(x, y) == Rgb{}) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return std::nullopt;
+  return Area{left, top, right - left + 1, bottom - top + 1};
+}
+
+// What is wrong with the window in the shot, or an empty text when it shows the picture whole in
+// the given colours, every picture pixel a square of whole screen pixels.
+std::string WindowFault(const Screenshot& shot, Rgb Block::*colour) {
+  const std::optional<Area> area = WindowArea(shot);
+  if (!area) return "no window on the screen";
+  const int scale = area->width / kPictureWidth;
+  if (area->width != scale * kPictureWidth || area->height != scale * kPictureHeight) {
+    return "window area " + std::to_string(area->width) + "x" + std::to_string(area->height) +
+           " is no whole multiple of the picture";
+  }
+  // Enlarged, since the desktop has room for it.
+  if (scale < 2) return "window not enlarged: scale " + std::to_string(scale);
+  for (int k = 0; k < kColumns * kRows; ++k) {
+    const Block& b = kBlocks[k];
+    const int x0 = area->left + (k % kColumns) * kBlockWidth * scale;
+    const int y0 = area->top + (k / kColumns) * kBlockHeight * scale;
+    const int x1 = x0 + kBlockWidth * scale - 1, y1 = y0 + kBlockHeight * scale - 1;
+    // The corners lie on the block edges, where any smoothing between blocks would show.
+    const std::array<std::pair<int, int>, 5> points = {
+        {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}}};
+    for (const auto& [x, y] : points) {
+      if (shot.At(x, y) != b.*colour) {
+        return "block of index " + std::to_string(b.index) + " at (" + std::to_string(x) + "," +
+               std::to_string(y) + ") shows " + Text(shot.At(x, y)) + ", not " + Text(b.*colour);
+      }
+    }
+  }
+  return "";
+}
+
+class XvfbWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "tmux", "import"}) {
+      if (!HasCommand(tool)) {
+        GTEST_SKIP() << tool << " is not installed (packages xvfb, tmux, imagemagick)";
+      }
+    }
+    char name[] = "/tmp/vorlax-xvfb-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root_ = name;
+    work_ = root_ / "work";
+    fs::create_directory(work_);
+    const std::string failure = display_.Start(root_ / "xvfb.log");
+    ASSERT_EQ(failure, "");
+    tmux_.emplace(root_ / "tmux.sock");
+  }
+
+  void TearDown() override {
+    tmux_.reset();
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // The program as the terminal's only command, on the private display; its exit code lands
+  // beside its folder.
+  void StartProgram() {
+    const std::string program =
+        "\"" + std::string(VORLAX_BINARY) + "\"; echo EXIT=$? > ../exit.txt";
+    const std::string command =
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
+        " SDL_AUDIODRIVER=dummy /bin/sh -c " + Quoted(program);
+    ASSERT_EQ(tmux_->Run("-f /dev/null new-session -d -x 100 -y 30 -s vorlax -c " +
+                         Quoted(work_.string()) + " " + Quoted(command)),
+              0);
+  }
+
+  std::optional<Screenshot> Shoot() const {
+    const fs::path file = root_ / "shot.ppm";
+    fs::remove(file);
+    const std::string command = "import -display " + display_.Name() +
+                                " -window root -silent ppm:" + Quoted(file.string()) +
+                                " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    return ReadPpm(FileText(file));
+  }
+
+  // Polls screenshots until the window shows the picture in the given colours.
+  std::string WaitForPicture(Rgb Block::*colour) const {
+    std::string fault = "no screenshot";
+    WaitFor([&] {
+      const std::optional<Screenshot> shot = Shoot();
+      fault = shot ? WindowFault(*shot, colour) : "no screenshot";
+      return fault.empty();
+    });
+    return fault;
+  }
+
+  // The exit code the shell saw, or -1 when the program did not end in time.
+  int ExitCode() const {
+    std::string text;
+    WaitFor([&] { return (text = FileText(root_ / "exit.txt")).find('\n') != std::string::npos; });
+    return text.rfind("EXIT=", 0) == 0 ? std::atoi(text.c_str() + 5) : -1;
+  }
+
+  fs::path root_, work_;
+  VirtualDisplay display_;
+  std::optional<TmuxServer> tmux_;
+};
+
+TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePaletteKeys) {
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());  // the input the program starts with
+
+  StartProgram();
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("d");
+  tmux_->Type("i");
+  ASSERT_TRUE(tmux_->WaitForText("Select Video Mode:")) << tmux_->Pane();
+  tmux_->Press("Enter");  // the proposal: 320 x 200, which the picture fills
+
+  // Shown first in the screen's start colours, while the palette keys wait.
+  EXPECT_EQ(WaitForPicture(&Block::startColour), "") << tmux_->Pane();
+
+  tmux_->Type("o");  // the file's own colours
+  EXPECT_EQ(WaitForPicture(&Block::fileColour), "") << tmux_->Pane();
+
+  tmux_->Type("x");  // no palette key: the graphics screen closes, and the window with it
+  EXPECT_TRUE(WaitFor([&] {
+    const std::optional<Screenshot> shot = Shoot();
+    return shot && !WindowArea(*shot);
+  })) << "the window stays after the palette keys";
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("q");
+  EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+}
+
+}  // namespace
