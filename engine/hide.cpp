@@ -30,7 +30,8 @@ void RequireUsablePicture(const BITMAPINFOHEADER& info, const std::string& name)
     RefuseOperation(name + " has " + std::to_string(info.biBitCount) +
                     " bits per pixel: pictures of up to 8 bits can be used");
   }
-  if (info.biWidth <= 0 || info.biWidth > kMaxWidth) {
+  RequireReadableWidth(info, name);
+  if (info.biWidth <= 0) {
     RefuseOperation(name + " is " + std::to_string(info.biWidth) +
                     " pixels wide: pictures must be 1 to " + std::to_string(kMaxWidth) +
                     " pixels wide");

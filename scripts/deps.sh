@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs; as a normal user it names them instead.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-          libsdl2-dev tmux clang-format)
+          libsdl2-dev tmux clang-format clang libclang-rt-14-dev xvfb x11-apps imagemagick
+          python3 python3-pil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

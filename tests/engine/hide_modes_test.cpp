@@ -142,11 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"InputWidthZero", Raw(0, 8, 8), Raw(32, 8, 8),
                                   "TORUS.BMP is 0 pixels wide"},
                       RefusalCase{"InputTooWide", Raw(4097, 8, 8), Raw(32, 8, 8),
-                                  "TORUS.BMP is 4097 pixels wide"},
+                                  "TORUS.BMP is wider than 4096 pixels"},
                       RefusalCase{"NegativePatternWidth", Raw(64, 8, 8), Raw(-32, 8, 8),
                                   "PT1.BMP is -32 pixels wide"},
                       RefusalCase{"PatternTooWide", Raw(64, 8, 8), Raw(5000, 1, 8),
-                                  "PT1.BMP is 5000 pixels wide"},
+                                  "PT1.BMP is wider than 4096 pixels"},
                       RefusalCase{"SizeBeyond32Bits", Raw(4096, 600000, 8), Raw(32, 8, 8),
                                   "TORUS.BMP is too large"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
