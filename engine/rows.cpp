@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <stdexcept>
 
 #include "shell/settings.h"
 
@@ -64,11 +66,15 @@ void MakePatternRow() {
   // Every pixel index below lies in 0 .. RS - 1, inside RowBuffer.
   const std::span<std::int16_t> cells = PatternRow.Stretch(-repeat, last);
   if (patternWidth == repeat) {
-    // The usual case: the pattern row itself, repeated, its pixel 0 at position -RS.
-    int k = 0;
-    for (std::int16_t& cell : cells) {
-      cell = RowBuffer[static_cast<std::size_t>(k)];
-      if (++k == repeat) k = 0;
+    // The usual case: the pattern row itself, repeated, its pixel 0 at position -RS. The first
+    // repeat is taken from RowBuffer, then what is made so far is copied on after itself: every
+    // copy starts at a multiple of RS, so it lines up with the pattern.
+    const std::size_t period = std::min(static_cast<std::size_t>(repeat), cells.size());
+    std::copy_n(RowBuffer.begin(), period, cells.begin());
+    for (std::size_t made = period; made < cells.size();) {
+      const std::size_t count = std::min(made, cells.size() - made);
+      std::copy_n(cells.begin(), count, cells.begin() + static_cast<std::ptrdiff_t>(made));
+      made += count;
     }
     return;
   }
@@ -87,10 +93,13 @@ void MakeDepthRow() {
   static std::array<std::int16_t, 256> depthOf{};
   static double tableScale = -1.0;
   static bool tableInverted = false;
+  static bool depthIsIndex = false;  // a Z-scale of 1, not inverted: the usual case
   if (scale != tableScale || invert != tableInverted) {
+    depthIsIndex = true;
     for (int index = 0; index < 256; ++index) {
       const auto depth = static_cast<std::int16_t>(std::nearbyint(index * scale));
       depthOf[static_cast<std::size_t>(index)] = invert ? static_cast<std::int16_t>(-depth) : depth;
+      depthIsIndex = depthIsIndex && depthOf[static_cast<std::size_t>(index)] == index;
     }
     tableScale = scale;
     tableInverted = invert;
@@ -98,7 +107,15 @@ void MakeDepthRow() {
 
   const int width = CurrentRow.width;
   const std::span<std::int16_t> depths = DepthRow.Stretch(0, width - 1);
-  for (std::size_t j = 0; j < depths.size(); ++j) depths[j] = depthOf[RowBuffer.at(j)];
+  if (depths.size() > RowBuffer.size()) throw std::out_of_range("depth row wider than RowBuffer");
+  const auto indices = RowBuffer.begin();
+  const auto count = static_cast<std::ptrdiff_t>(depths.size());
+  if (depthIsIndex) {
+    std::copy_n(indices, count, depths.begin());  // widened whole, many pixels at a time
+  } else {
+    std::transform(indices, indices + count, depths.begin(),
+                   [](std::uint8_t index) { return depthOf[index]; });
+  }
   // The neighbours of the picture's edges, which the fall test of a pass's first step compares
   // with, lie flat like the starting targets of the passes.
   DepthRow[-1] = 0;
