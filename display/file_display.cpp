@@ -85,8 +85,13 @@ void ShowBmpFile(std::string_view name) {
   // Rows after row 0 would lie above the screen; the loop stops there, so that trailing bytes
   // behind the pixel data are never read as a row.
   std::int32_t y = info.biHeight - 1;
+  // A row read that takes no byte (a bit count the reader has no rows for, or no width) would
+  // never bring the file to its end: the display ends there instead of drawing nothing for up
+  // to biHeight rows.
   while (!file.AtEnd() && !CurrentSettings.StopRequested && y >= 0) {
+    const std::int64_t before = file.Position();
     ReadRow(file, info);
+    if (file.Position() == before) break;
     if (drawing) DrawRow(y, info.biWidth);
     if (diskVideo) sketch.Draw(y, info.biWidth);
     --y;

@@ -14,6 +14,13 @@
 
 namespace {
 
+// "R170" and the like. Built by appending: GCC 12 warns falsely about "R" + std::string.
+std::string Component(char letter, int value) {
+  std::string text(1, letter);
+  text += std::to_string(value);
+  return text;
+}
+
 constexpr int kEsc = 27;
 constexpr char kFullBlock = static_cast<char>(219);
 
@@ -173,9 +180,9 @@ void ShowColorMapGrid() {
       if (!numbers) continue;
       const RGBQUAD& entry = OutputPalette.at(static_cast<std::size_t>(k));
       DrawText(w * c, h * r, std::to_string(k));
-      DrawText(w * c, h * r + 8, "R" + std::to_string(entry.rgbRed));
-      DrawText(w * c, h * r + 16, "G" + std::to_string(entry.rgbGreen));
-      DrawText(w * c, h * r + 24, "B" + std::to_string(entry.rgbBlue));
+      DrawText(w * c, h * r + 8, Component('R', entry.rgbRed));
+      DrawText(w * c, h * r + 16, Component('G', entry.rgbGreen));
+      DrawText(w * c, h * r + 24, Component('B', entry.rgbBlue));
     }
   }
   ReadOneKey();

@@ -26,9 +26,13 @@ std::int64_t PaddedRowBytes(int width) {
 }
 
 void RequireUsablePicture(const BITMAPINFOHEADER& info, const std::string& name) {
-  if (info.biBitCount > 8) {
+  // Uncompressed rows exist for 1, 4 and 8 bits only: with any other count no row would be read
+  // and every output row would repeat what the buffer last held.
+  const bool rowsReadable = info.biCompression != kBiRgb || info.biBitCount == 1 ||
+                            info.biBitCount == 4 || info.biBitCount == 8;
+  if (info.biBitCount > 8 || !rowsReadable) {
     RefuseOperation(name + " has " + std::to_string(info.biBitCount) +
-                    " bits per pixel: pictures of up to 8 bits can be used");
+                    " bits per pixel: pictures of 1, 4 or 8 bits can be used");
   }
   RequireReadableWidth(info, name);
   if (info.biWidth <= 0) {
@@ -70,9 +74,9 @@ BmpHeaders OutputHeaders(const BmpHeaders& input, std::int32_t rowsOffset) {
   return output;
 }
 
+// The file as written, padding included, must stay within what a BMP's 32-bit sizes describe.
 void RequireFileSize(const BmpHeaders& input, std::int32_t rowsOffset, const std::string& name) {
-  const std::int64_t size =
-      static_cast<std::int64_t>(input.info.biWidth) * input.info.biHeight + rowsOffset;
+  const std::int64_t size = PaddedRowBytes(input.info.biWidth) * input.info.biHeight + rowsOffset;
   if (size > std::numeric_limits<std::int32_t>::max() ||
       size < std::numeric_limits<std::int32_t>::min()) {
     RefuseOperation(name + " is too large: " + std::to_string(input.info.biWidth) + " x " +

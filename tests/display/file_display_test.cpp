@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap/bmp.h"
+#include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "platform/exit.h"
 #include "platform/headless_presenter.h"
@@ -152,6 +153,25 @@ TEST_F(FileDisplayTest, BytesAfterTheLastRowAreNotReadAsRows) {
     console.Type("0");
     EXPECT_NO_THROW(ShowBmpFile("TAIL.BMP")) << extra.size() << " bytes after the rows";
     EXPECT_EQ(ScreenMismatches([](int x, int y) { return x < 4 && y < 3 ? Pattern(x, y) : 0; }), 0);
+    CloseGraphicsScreen();
+  }
+}
+
+TEST_F(FileDisplayTest, RowsTheReaderCannotReadEndTheDisplayAtOnce) {
+  // Bit counts without uncompressed rows read nothing, so the file never reaches its end; the
+  // display must not draw the buffer's old contents for each of the header's rows.
+  for (const int bitCount : {2, 24}) {
+    BmpSpec spec;
+    spec.width = 4;
+    spec.height = 100000;
+    spec.bitCount = bitCount;
+    spec.useRawData = true;
+    spec.rawData = {1, 2, 3, 4};
+    WriteBmp("ODD.BMP", spec);
+    RowBuffer.fill(7);
+    console.Type("0");
+    ShowBmpFile("ODD.BMP");
+    EXPECT_EQ(ScreenMismatches([](int, int) { return 0; }), 0) << bitCount << " bits";
     CloseGraphicsScreen();
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct ScreenCase {
   int width;
   int height;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height;
+}
 
 class HideLargerThanScreenTest : public HideTest,
                                  public ::testing::WithParamInterface<ScreenCase> {};
@@ -109,6 +114,10 @@ struct RefusalCase {
   BmpSpec pattern;
   const char* message;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 BmpSpec Raw(int width, int height, int bitCount) {
   BmpSpec spec;
@@ -135,20 +144,25 @@ TEST_P(HideRefusalTest, IsRefusedWithAMessageBeforeAnyFileOrScreenIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, HideRefusalTest,
-    ::testing::Values(RefusalCase{"TrueColourInput", Raw(64, 8, 24), Raw(32, 8, 8),
-                                  "TORUS.BMP has 24 bits per pixel"},
-                      RefusalCase{"TrueColourPattern", Raw(64, 8, 8), Raw(32, 8, 16),
-                                  "PT1.BMP has 16 bits per pixel"},
-                      RefusalCase{"InputWidthZero", Raw(0, 8, 8), Raw(32, 8, 8),
-                                  "TORUS.BMP is 0 pixels wide"},
-                      RefusalCase{"InputTooWide", Raw(4097, 8, 8), Raw(32, 8, 8),
-                                  "TORUS.BMP is wider than 4096 pixels"},
-                      RefusalCase{"NegativePatternWidth", Raw(64, 8, 8), Raw(-32, 8, 8),
-                                  "PT1.BMP is -32 pixels wide"},
-                      RefusalCase{"PatternTooWide", Raw(64, 8, 8), Raw(5000, 1, 8),
-                                  "PT1.BMP is wider than 4096 pixels"},
-                      RefusalCase{"SizeBeyond32Bits", Raw(4096, 600000, 8), Raw(32, 8, 8),
-                                  "TORUS.BMP is too large"}),
+    ::testing::Values(
+        RefusalCase{"TrueColourInput", Raw(64, 8, 24), Raw(32, 8, 8),
+                    "TORUS.BMP has 24 bits per pixel"},
+        RefusalCase{"TrueColourPattern", Raw(64, 8, 8), Raw(32, 8, 16),
+                    "PT1.BMP has 16 bits per pixel"},
+        RefusalCase{"InputWidthZero", Raw(0, 8, 8), Raw(32, 8, 8), "TORUS.BMP is 0 pixels wide"},
+        RefusalCase{"InputTooWide", Raw(4097, 8, 8), Raw(32, 8, 8),
+                    "TORUS.BMP is wider than 4096 pixels"},
+        RefusalCase{"NegativePatternWidth", Raw(64, 8, 8), Raw(-32, 8, 8),
+                    "PT1.BMP is -32 pixels wide"},
+        RefusalCase{"PatternTooWide", Raw(64, 8, 8), Raw(5000, 1, 8),
+                    "PT1.BMP is wider than 4096 pixels"},
+        RefusalCase{"SizeBeyond32Bits", Raw(4096, 600000, 8), Raw(32, 8, 8),
+                    "TORUS.BMP is too large"},
+        // One pixel a row fits 32 bits; the rows padded to 4 bytes do not.
+        RefusalCase{"PaddedSizeBeyond32Bits", Raw(1, 1000000000, 8), Raw(32, 8, 8),
+                    "TORUS.BMP is too large"},
+        RefusalCase{"TwoBitInput", Raw(64, 8, 2), Raw(32, 8, 8), "TORUS.BMP has 2 bits per pixel"},
+        RefusalCase{"NoBitsPattern", Raw(64, 8, 8), Raw(32, 8, 0), "PT1.BMP has 0 bits per pixel"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(HideModesTest, RepeatScaleOfZeroIsRefused) {
@@ -186,6 +200,10 @@ struct SameFileCase {
   const char* outputName;
   const char* message;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SameFileCase& c, std::ostream* os) {
+  *os << c.outputName;
+}
 
 class HideSameFileTest : public HideTest, public ::testing::WithParamInterface<SameFileCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,10 @@ struct LayoutCase {
   int rowsOffset;      // where the output's rows start
   int outputPaletteEntries;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.bitCount << " bits";
+}
 
 class HideLayoutTest : public HideTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -270,6 +275,10 @@ struct SettingsCase {
   const char* keys;  // main menu keys that set the effect before H
   const char* name;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HideWiringTest : public HideTest, public ::testing::WithParamInterface<SettingsCase> {};
 
