@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/exit.h"
@@ -276,8 +278,10 @@ TEST_F(FileReportTest, FilesOfMoreThanEightBitsShowEveryHeaderLineAndNoPalette) 
 }
 
 TEST_F(FileReportTest, FileThatIsNoBmpIsReportedAsItsBytesGive) {
-  std::vector<std::uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
-  bytes.resize(58, 0);  // headers of zeros: bit count 0, one palette entry
+  // "GIF89a", then headers of zeros: bit count 0, one palette entry.
+  std::vector<std::uint8_t> bytes(58, 0);
+  const std::string_view signature = "GIF89a";
+  std::copy(signature.begin(), signature.end(), bytes.begin());
   WriteFileBytes("PICTURE.GIF", bytes);
   const Lines lines = {
       "Information about File: PICTURE.GIF 0x0x1",

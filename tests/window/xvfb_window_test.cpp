@@ -177,8 +177,11 @@ struct Rgb {
 };
 
 std::string Text(const Rgb& c) {
-  return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
-         std::to_string(c.blue) + ")";
+  // Appended piece by piece: GCC 12 warns falsely about "(" + std::string at -O3.
+  std::string text = "(";
+  text += std::to_string(c.red) + "," + std::to_string(c.green) + ",";
+  text += std::to_string(c.blue) + ")";
+  return text;
 }
 
 // The whole X screen as ImageMagick's "import" saves it, in PPM.
@@ -354,11 +357,15 @@ class XvfbWindowTest : public ::testing::Test {
   // The program as the terminal's only command, on the private display; its exit code lands
   // beside its folder.
   void StartProgram() {
-    const std::string program =
-        "\"" + std::string(VORLAX_BINARY) + "\"; echo EXIT=$? > ../exit.txt";
+    std::string program = "\"";
+    program += VORLAX_BINARY;
+    program += "\"; echo EXIT=$? > ../exit.txt";
+    // The X and D-Bus libraries that SDL loads keep a few allocations to the end, and some of
+    // them are unloaded by then: a sanitizer build would report those as leaks of the program
+    // and end with exit code 1. The program's own leaks are checked by the in-process tests.
     const std::string command =
         "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
-        " SDL_AUDIODRIVER=dummy /bin/sh -c " + Quoted(program);
+        " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 /bin/sh -c " + Quoted(program);
     ASSERT_EQ(tmux_->Run("-f /dev/null new-session -d -x 100 -y 30 -s vorlax -c " +
                          Quoted(work_.string()) + " " + Quoted(command)),
               0);
