@@ -1,0 +1,11 @@
+#pragma once
+// Running shell commands from the tests that start the real binary (tmux, Xvfb).
+#include <filesystem>
+#include <string>
+
+// `text` in single quotes for the shell, its own quotes escaped.
+std::string Quoted(const std::string& text);
+// What `command` writes to standard output (empty when it cannot be started).
+std::string Output(const std::string& command);
+// The whole file's bytes as text (empty when it cannot be read).
+std::string FileText(const std::filesystem::path& path);
