@@ -1,7 +1,9 @@
 // Whole hide runs in the 256-colour mode: the output file's headers, palette, rows and caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,6 +112,64 @@ TEST_F(HideOutputTest, ScreenShowsEveryRowAsTheFileHoldsIt) {
     const std::vector<std::uint8_t> row = out.Row(59 - y);
     EXPECT_EQ(std::vector<int>(row.begin(), row.end()), screen[y]) << "line " << y;
   }
+}
+
+// The screen at the palette controls' wait, the first wait with graphics open after the run.
+std::function<void()> GrabScreen(std::vector<std::vector<int>>& screen, int width, int height) {
+  return [&screen, width, height] {
+    if (!GraphicsScreenOpen() || !screen.empty()) return;
+    for (int y = 0; y < height; ++y) {
+      std::vector<int> line;
+      for (int x = 0; x < width; ++x) line.push_back(ReadPixel(x, y));
+      screen.push_back(line);
+    }
+  };
+}
+
+struct StampCase {
+  int height;
+  bool stamped;
+};
+
+TEST_F(HideOutputTest, CaptionIsDrawnOnlyForRowsAboveFourFifthsOfTheHeight) {
+  // The caption lies at line H - H div 11, below such short pictures: it shows on the screen
+  // under the picture once a row has been stamped, and the file never holds it.
+  for (const StampCase& c : {StampCase{4, false}, StampCase{5, false}, StampCase{6, true}}) {
+    WriteInput(Picture(200, c.height, Flat));
+    WritePattern(Picture(20, 7, SmallPattern));
+    std::vector<std::vector<int>> screen;
+    beforeEachWait = GrabScreen(screen, 200, 40);
+    ASSERT_EQ(RunWith("h0", {"\r", "q"}).code, 0);
+    ASSERT_EQ(screen.size(), 40u);
+    int captionPixels = 0;
+    for (int y = c.height; y < 40; ++y) {
+      captionPixels +=
+          static_cast<int>(std::count(screen[y].begin(), screen[y].end(), kCaptionColour));
+    }
+    EXPECT_EQ(captionPixels > 0, c.stamped) << "height " << c.height;
+    const OutputFile out("HIDDEN.BMP");
+    for (int b = 0; b < c.height; ++b) {
+      EXPECT_EQ(out.Row(b), FlatRowExpected(SmallPattern, 20, 7, 200, b)) << "row " << b;
+    }
+  }
+}
+
+TEST_F(HideOutputTest, RunMarksEveryFourthRowOnTheTopLineBeyondThePicture) {
+  // Esc ends the input's display after its first row, so the marks right of the picture are
+  // the run's own: the last one drawn at x is that of row 4x, in colour 4x mod 256.
+  WriteInput(Picture(8, 300, Flat));
+  WritePattern(Picture(200, 5, SmallPattern));  // the focusing marks far right of the checks
+  std::vector<std::vector<int>> screen;
+  beforeEachWait = GrabScreen(screen, 80, 1);
+  ASSERT_EQ(RunWith("h0\x1b", {"\r", "q"}).code, 0);
+  ASSERT_EQ(screen.size(), 1u);
+  for (int x = 8; x < 80; ++x) {
+    EXPECT_EQ(screen[0][x], x <= 299 / 4 ? 4 * x % 256 : 0) << "x " << x;
+  }
+  // Row 0, drawn last, covers the marks within the picture's width.
+  const std::vector<std::uint8_t> top = FlatRowExpected(SmallPattern, 200, 5, 8, 299);
+  EXPECT_EQ(std::vector<int>(screen[0].begin(), screen[0].begin() + 8),
+            std::vector<int>(top.begin(), top.end()));
 }
 
 struct LayoutCase {
