@@ -13,6 +13,7 @@
 #include "bitmap/bmp.h"
 #include "display/graphics.h"
 #include "display/palette.h"
+#include "platform/exit.h"
 #include "platform/headless_presenter.h"
 #include "platform/pipe_console.h"
 #include "shell/console.h"
@@ -273,10 +274,12 @@ TEST_F(PaletteControlsTest, FocusMarksPointDownOneRepeatApart) {
   InputHeaders.info.biWidth = 640;
   InputHeaders.info.biHeight = 480;
   CurrentSettings.RepeatScale = 100;
+  SetDrawColour(9);
   DrawFocusDots();
-  // Tips at height 480 div 20 = 24, the arcs above reaching past the top edge.
+  // Tips at height 480 div 20 = 24, the arcs above reaching past the top edge; the outline in
+  // the drawing colour, the inside in colour 15.
   for (const int tip : {370, 270}) {
-    EXPECT_NE(ReadPixel(tip, 24), 0) << tip;
+    EXPECT_EQ(ReadPixel(tip, 24), 9) << tip;
     EXPECT_EQ(ReadPixel(tip, 10), 15) << "filled inside, " << tip;
     EXPECT_EQ(ReadPixel(tip, 1), 15) << tip;
     EXPECT_EQ(ReadPixel(tip, 28), 0) << "nothing below the tip, " << tip;
@@ -326,6 +329,29 @@ TEST_F(PaletteControlsTest, ColourMapGridWithNumbers) {
     DrawText(x, y + 8 * line, texts[line]);
     EXPECT_EQ(shown.at(line), Mask(x, y + 8 * line, x + 31, y + 8 * line + 7, 144)) << texts[line];
   }
+}
+
+TEST_F(PaletteControlsTest, ColourMapGridMessageStandsInTheMiddleWhileTheMapIsRead) {
+  CurrentSettings.ColorMapName = "GONE.MAP";  // the read fails, so the message is not painted over
+  Open("SVGA256", 2);
+  SetDrawColour(77);
+  try {
+    ShowColorMapGrid();
+    ADD_FAILURE() << "a missing colour map was read";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.code, kDosFileNotFound);
+  }
+  ASSERT_TRUE(GraphicsScreenOpen());
+  // 29 glyphs centred on (319, 239): 232 pixels from x = 203, 8 rows from y = 235.
+  const std::string message = "Getting the Palette: GONE.MAP";
+  const std::vector<bool> shown = Mask(203, 235, 434, 242, 77);
+  EXPECT_EQ(ColoursIn(0, 0, 639, 234), std::set<int>{0});
+  EXPECT_EQ(ColoursIn(0, 243, 639, 479), std::set<int>{0});
+
+  // The alignment is left and top again: the same text drawn at the left top corner it found.
+  ClearScreen();
+  DrawText(203, 235, message);
+  EXPECT_EQ(shown, Mask(203, 235, 434, 242, 77));
 }
 
 TEST_F(PaletteControlsTest, ColourMapGridWithoutNumbersIn320By200) {
