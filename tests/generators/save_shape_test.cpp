@@ -127,6 +127,20 @@ TEST_F(SaveShapeTest, FileTakesThePaletteAsTheControlsLeaveIt) {
   EXPECT_EQ(shown.red >> 2, walk8.at(200).rgbRed >> 2);
   EXPECT_EQ(shown.green >> 2, walk8.at(200).rgbGreen >> 2);
   EXPECT_EQ(shown.blue >> 2, walk8.at(200).rgbBlue >> 2);
+
+  // The columns take their 270 draws first; the random palette comes from the draws after them.
+  SeedRandom(kGeneratorSeed);
+  for (int i = 0; i < 90; ++i) {
+    Random(50);
+    Random(639);
+    Random(479);
+  }
+  RandomisePalette(256);
+  const Palette afterColumns = OutputPalette;
+  OutputPalette = Palette{};
+  SeedRandom(kGeneratorSeed);
+  Save("2Cx");
+  EXPECT_EQ(ReadSavedBmp("VORLAX.BMP").palette, afterColumns);
 }
 
 TEST_F(SaveShapeTest, SixteenColourScreenKeepsTheLowFourBits) {
