@@ -8,6 +8,7 @@
 #include "bitmap/bmp.h"
 #include "display/graphics.h"
 #include "shell/console.h"
+#include "shell/refusal.h"
 #include "shell/settings.h"
 
 namespace {
@@ -174,4 +175,17 @@ void StartGraphics() {
     ClearTextScreen();
   }
   // "NeedDrv": a driver file was missing at start, so no screen is opened.
+}
+
+void RequireGraphicsDriver() {
+  if (CurrentSettings.ScreenMode == "NeedDrv") {
+    RefuseOperation("No graphics driver (a .BGI file was missing at start): choose Screen (M)ode");
+  }
+}
+
+void RequireOpenGraphicsScreen() {
+  if (!GraphicsScreenOpen()) {
+    RefuseOperation("The graphics screen could not be opened: is " +
+                    CurrentSettings.ScreenMode.str() + ".BGI here?");
+  }
 }

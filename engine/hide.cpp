@@ -10,6 +10,7 @@
 #include "bitmap/row_reader.h"
 #include "display/file_display.h"
 #include "display/graphics.h"
+#include "display/modes.h"
 #include "display/palette.h"
 #include "display/palette_controls.h"
 #include "engine/rows.h"
@@ -137,9 +138,7 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
   const bool diskVid = CurrentSettings.ScreenMode == "DiskVid";
   const std::string output = diskVid ? std::string("NUL") : std::string(outputName);
 
-  if (CurrentSettings.ScreenMode == "NeedDrv") {
-    RefuseOperation("No graphics driver (a .BGI file was missing at start): choose Screen (M)ode");
-  }
+  RequireGraphicsDriver();
   // Creating the output would empty the very file that is about to be read.
   RequireOtherFile(output, input, "input");
   RequireOtherFile(output, pattern, "pattern");
@@ -167,10 +166,7 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
     ShowBmpFile(input);
     InputHeaders = checked;
     // A run that nobody could see or recolour would still wait for the palette keys.
-    if (!GraphicsScreenOpen()) {
-      RefuseOperation("The graphics screen could not be opened: is " +
-                      CurrentSettings.ScreenMode.str() + ".BGI here?");
-    }
+    RequireOpenGraphicsScreen();
   }
 
   outputFile.Create(output);

@@ -23,19 +23,10 @@ constexpr int kSavedTextY = 20;
 // The picture takes the size of the screen, so without one there is nothing to save. Refused
 // before anything is created or changed.
 void RequireGraphicsScreenMode() {
+  RequireGraphicsDriver();
   const std::string_view mode = CurrentSettings.ScreenMode;
-  if (mode == "NeedDrv") {
-    RefuseOperation("No graphics driver was found at start: choose a screen mode with (M)");
-  }
   if (mode != "SVGA256" && mode != "SVGA16") {
     RefuseOperation("A shape needs the graphics screen: choose SVGA256 or SVGA16 with (M)");
-  }
-}
-
-void RequireOpenScreen() {
-  if (!GraphicsScreenOpen()) {
-    RefuseOperation("No graphics screen opened in " + CurrentSettings.ScreenMode.str() +
-                    ": is its driver file here?");
   }
 }
 
@@ -66,7 +57,7 @@ void SaveScreenRows(BinaryFile& file) {
 void SaveShapeAsInput() {
   RequireGraphicsScreenMode();
   StartGraphics();
-  RequireOpenScreen();
+  RequireOpenGraphicsScreen();
 
   CurrentSettings.InputName = kShapeFileName;
   BinaryFile file;
