@@ -315,7 +315,7 @@ int TerminalConsole::ReadCursesKey(int waitMs) {
   if (key == ERR) {
     // A read that fails long before its time while no signal came: end of input, hang-up.
     const bool early = waitMs > 0 && Clock::now() - start < std::chrono::milliseconds(waitMs / 2);
-    if (early && !EndSignalArrived() && ++quickFailures_ >= kGoneAfter) return kKeyBreak;
+    if (early && !EndSignalArrived() && ++quickFailures_ >= kGoneAfter) return DropKeysForBreak();
     if (!early) quickFailures_ = 0;
     return kKeyNone;
   }
@@ -326,7 +326,8 @@ int TerminalConsole::ReadCursesKey(int waitMs) {
     if (holding_) untouchwin(stdscr);
     return kKeyNone;
   }
-  return DosKeyFromCurses(key);
+  const int dosKey = DosKeyFromCurses(key);
+  return dosKey == kKeyBreak ? DropKeysForBreak() : dosKey;
 }
 
 int TerminalConsole::WaitKey(const TextScreen& screen, int timeoutMs) {
@@ -356,6 +357,12 @@ int TerminalConsole::PollKey(const TextScreen& screen) {
 
 int TerminalConsole::SignalBreak() {
   breakReported_ = true;
+  return DropKeysForBreak();
+}
+
+// As on DOS, keys typed ahead of a break go with it: they must not reach the shell afterwards.
+int TerminalConsole::DropKeysForBreak() {
+  if (cursesActive) flushinp();
   return kKeyBreak;
 }
 
@@ -378,7 +385,7 @@ void TerminalConsole::Sound(int hz, int ms) {
 bool TerminalConsole::BreakPending() {
   // Reported once: ending the program writes "^C" through the console, which asks again.
   if (!EndSignalArrived() || breakReported_) return false;
-  breakReported_ = true;
+  SignalBreak();
   return true;
 }
 

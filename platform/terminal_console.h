@@ -38,6 +38,7 @@ class TerminalConsole : public ConsoleBackend {
   int ReadCursesKey(int waitMs);
   short PairFor(int foreground, int background);
   int SignalBreak();
+  int DropKeysForBreak();
 
   bool holding_ = false;
   bool breakReported_ = false;  // a terminating signal has been passed on as Ctrl-Break

@@ -182,7 +182,7 @@ void ReportFile() {
 }
 
 void HideInput() {
-  // In DiskVid the hide operation sets OutputName to "NUL" while it runs.
+  // The hide works on copies of the names; in DiskVid its own copy of the output becomes "NUL".
   const std::string input(CurrentSettings.InputName);
   const std::string pattern(CurrentSettings.PatternName);
   const std::string output(CurrentSettings.OutputName);

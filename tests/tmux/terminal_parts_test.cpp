@@ -1,15 +1,20 @@
-// The pieces of the terminal backends that need no terminal: key codes, the characters, the
-// last words, and the half-block picture as a terminal would show it.
+// The pieces of the terminal backends that need no terminal of the user's: key codes, the
+// characters, the last words, the keys typed ahead of a break (on a pseudo-terminal), and the
+// half-block picture as a terminal would show it.
 #include <curses.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/terminal_console.h"
@@ -74,6 +79,95 @@ TEST(TerminalText, DosCharactersAndTheLastWords) {
   EXPECT_EQ(TrimmedScreenText(screen, true), "Menu\n\n  x\xE2\x96\x88\nBack in the System...\n");
   EXPECT_EQ(TrimmedScreenText(screen, false), "Menu\n\n  x?\nBack in the System...\n");
   EXPECT_EQ(TrimmedScreenText(TextScreen{}, true), "");
+}
+
+// Standard input and output become an 80 x 25 pseudo-terminal, whose output is read and dropped
+// so that curses never blocks on a full buffer. Keys are typed at the other end.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave < 0) return;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(slave, TIOCSWINSZ, &size);
+    if (const char* term = getenv("TERM")) oldTerm_ = term;
+    setenv("TERM", "xterm", 1);
+    std::fflush(stdout);
+    oldIn_ = dup(STDIN_FILENO);
+    oldOut_ = dup(STDOUT_FILENO);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    close(slave);
+    drain_ = std::thread([fd = master_] {
+      char buffer[4096];
+      while (read(fd, buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    if (oldOut_ < 0) {
+      if (master_ >= 0) close(master_);
+      return;
+    }
+    std::fflush(stdout);
+    dup2(oldIn_, STDIN_FILENO);
+    dup2(oldOut_, STDOUT_FILENO);
+    close(oldIn_);
+    close(oldOut_);
+    if (oldTerm_) {
+      setenv("TERM", oldTerm_->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+    drain_.join();  // the last slave is closed: the reader sees the end
+    close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool Ready() const { return oldOut_ >= 0; }
+  void Type(const std::string& keys) const {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      std::perror("typing into the pseudo-terminal");
+    }
+  }
+  // Whether typed bytes still wait in the terminal, where the shell would read them later.
+  static bool InputWaits() {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    return poll(&in, 1, 100) > 0;
+  }
+
+ private:
+  int master_ = -1, oldIn_ = -1, oldOut_ = -1;
+  std::optional<std::string> oldTerm_;
+  std::thread drain_;
+};
+
+TEST(TerminalBreak, KeysTypedAheadOfCtrlBreakAreDroppedWithIt) {
+  // Checked once the terminal is given back: until then the test's own output would go to it.
+  bool ready = false;
+  int first = kKeyNone, second = kKeyNone;
+  bool keysLeft = true;
+  {
+    PseudoTerminal tty;
+    ready = tty.Ready();
+    if (ready) {
+      TerminalConsole console;  // raw mode from here: Ctrl-\ arrives as a key, not as a signal
+      tty.Type("a\034bcq");     // octal 034 is Ctrl-Backslash
+      TextScreen screen;
+      first = console.WaitKey(screen, 2000);
+      second = console.WaitKey(screen, 2000);
+      keysLeft = PseudoTerminal::InputWaits() || console.PollKey(screen) != kKeyNone;
+    }
+  }
+  if (!ready) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(first, 'a');
+  EXPECT_EQ(second, kKeyBreak);
+  EXPECT_FALSE(keysLeft) << "keys typed after Ctrl-Break would reach the shell";
 }
 
 TEST(PictureFit, ShrinksToTheTerminalKeepingTheAspectAndCentres) {
