@@ -205,13 +205,13 @@ TEST(BmpRecords, StandardHeaderSetsItsFieldsAndKeepsTheSizes) {
 }
 
 TEST(BmpBuilder, RowsArePaddedToFourBytesAndStoredBottomFirst) {
-  BmpSpec spec = Picture(5, 2, 8);
-  spec.rows = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
-  const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+  BmpSpec bmp = Picture(5, 2, 8);
+  bmp.rows = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+  const std::vector<std::uint8_t> bytes = MakeBmp(bmp);
   ASSERT_EQ(bytes.size(), 54u + 1024u + 16u);
   const std::vector<std::uint8_t> data(bytes.begin() + 1078, bytes.end());
   EXPECT_EQ(data, (std::vector<std::uint8_t>{6, 7, 8, 9, 10, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
-  const BmpHeaders h = BmpSpecHeaders(spec);
+  const BmpHeaders h = BmpSpecHeaders(bmp);
   EXPECT_EQ(h.file.bfOffBits, 1078);
   EXPECT_EQ(h.file.bfSize, 1078 + 16);
 }

@@ -43,11 +43,11 @@ class DirectCallTest : public ::testing::Test {
 // A picture of the given size and depth, every pixel 0 unless the caller fills rows or data.
 inline BmpSpec Picture(int width, int height, int bitCount, int compression = 0,
                        int paletteEntries = -1) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
-  spec.compression = compression;
-  spec.paletteEntries = paletteEntries;
-  return spec;
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bitCount = bitCount;
+  bmp.compression = compression;
+  bmp.paletteEntries = paletteEntries;
+  return bmp;
 }

@@ -97,10 +97,10 @@ class FileReportTest : public DirectCallTest {
     EXPECT_EQ(console.KeysLeft(), 0u);
   }
   void WriteWithPalette(const BmpSpec& base, const std::string& name) {
-    BmpSpec spec = base;
+    BmpSpec bmp = base;
     const Palette palette = SamplePalette();
-    spec.palette.assign(palette.begin(), palette.end());
-    WriteBmp(name, spec);
+    bmp.palette.assign(palette.begin(), palette.end());
+    WriteBmp(name, bmp);
   }
   void ExpectReport(const Lines& headerLines, int paletteLines) {
     ASSERT_EQ(screens.size(), 2u);
@@ -180,7 +180,7 @@ TEST_F(FileReportTest, RunLengthVerdictEndsWithTwoWrittenBlanks) {
 
 TEST_F(FileReportTest, FourOneBitAndRleFourFiles) {
   struct Case {
-    BmpSpec spec;
+    BmpSpec bmp;
     std::vector<std::pair<int, std::string>> changed;  // line number from 1, text
     int paletteLines;
   };
@@ -222,7 +222,7 @@ TEST_F(FileReportTest, FourOneBitAndRleFourFiles) {
   for (const Case& c : cases) {
     screens.clear();
     ResetConsole();
-    WriteWithPalette(c.spec, "PIC.BMP");
+    WriteWithPalette(c.bmp, "PIC.BMP");
     Lines lines = kStandardLines;
     for (const auto& [line, text] : c.changed) lines[line - 1] = text;
     console.Type("  ");

@@ -23,17 +23,17 @@ class RowReaderTest : public DirectCallTest {
   RowReaderTest() { RowBuffer.fill(kUntouched); }
 
   // Writes the picture and opens it at its first row.
-  void Open(const BmpSpec& spec, const std::string& name = "PIC.BMP") {
-    WriteBmp(name, spec);
+  void Open(const BmpSpec& bmp, const std::string& name = "PIC.BMP") {
+    WriteBmp(name, bmp);
     file.OpenRead(name);
     ReadHeaders(file, headers);
     file.Seek(headers.file.bfOffBits);
   }
   void OpenRaw(int width, int bitCount, int compression, const Bytes& data) {
-    BmpSpec spec = Picture(width, 1, bitCount, compression);
-    spec.rawData = data;
-    spec.useRawData = true;
-    Open(spec);
+    BmpSpec bmp = Picture(width, 1, bitCount, compression);
+    bmp.rawData = data;
+    bmp.useRawData = true;
+    Open(bmp);
   }
   // Reads one row; returns the bytes it consumed.
   std::int64_t Read() {
@@ -89,17 +89,17 @@ TEST_F(RowReaderTest, OneBitRowUnpacksMostSignificantBitFirstToWholeBytes) {
 TEST_F(RowReaderTest, PackedRowsReadBackAsBuiltForEveryDepthAndManyWidths) {
   for (const int bits : {1, 4, 8}) {
     for (const int width : {1, 2, 3, 7, 8, 9, 31, 32, 33, 100}) {
-      BmpSpec spec = Picture(width, 3, bits);
+      BmpSpec bmp = Picture(width, 3, bits);
       const int values = 1 << bits;
       for (int y = 0; y < 3; ++y) {
         Bytes row(width);
         for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>((x * 7 + y) % values);
-        spec.rows.push_back(row);
+        bmp.rows.push_back(row);
       }
-      Open(spec, "D" + std::to_string(bits) + "W" + std::to_string(width) + ".BMP");
+      Open(bmp, "D" + std::to_string(bits) + "W" + std::to_string(width) + ".BMP");
       for (int y = 2; y >= 0; --y) {  // bottom row first
         Read();
-        EXPECT_EQ(Buffer(0, width), spec.rows[y])
+        EXPECT_EQ(Buffer(0, width), bmp.rows[y])
             << bits << " bits, width " << width << ", row " << y;
       }
       EXPECT_TRUE(file.AtEnd());
@@ -183,10 +183,10 @@ TEST_F(RowReaderTest, AbsoluteRunsOccupyAnEvenNumberOfBytes) {
 }
 
 TEST_F(RowReaderTest, WellFormedFileEndingWithEndOfBitmapReadsEveryRow) {
-  BmpSpec spec = Picture(3, 3, 8, 1);
-  spec.rawData = {3, 1, 0, 0, 2, 2, 1, 3, 0, 0, 2, 4, 1, 6, 0, 1};
-  spec.useRawData = true;
-  Open(spec);
+  BmpSpec bmp = Picture(3, 3, 8, 1);
+  bmp.rawData = {3, 1, 0, 0, 2, 2, 1, 3, 0, 0, 2, 4, 1, 6, 0, 1};
+  bmp.useRawData = true;
+  Open(bmp);
   const std::vector<Bytes> rows = {{1, 1, 1}, {2, 2, 3}, {4, 4, 6}};
   for (const Bytes& row : rows) {
     Read();

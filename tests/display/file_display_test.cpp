@@ -25,15 +25,15 @@ using PixelRule = std::function<std::uint8_t(int x, int y)>;
 
 // An 8-bit picture whose pixel (x, y), y from the top, is rule(x, y).
 BmpSpec Picture8(int width, int height, const PixelRule& rule) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
   for (int y = 0; y < height; ++y) {
     std::vector<std::uint8_t> row;
     for (int x = 0; x < width; ++x) row.push_back(rule(x, y));
-    spec.rows.push_back(row);
+    bmp.rows.push_back(row);
   }
-  return spec;
+  return bmp;
 }
 
 class FileDisplayTest : public ::testing::Test {
@@ -161,13 +161,13 @@ TEST_F(FileDisplayTest, RowsTheReaderCannotReadEndTheDisplayAtOnce) {
   // Bit counts without uncompressed rows read nothing, so the file never reaches its end; the
   // display must not draw the buffer's old contents for each of the header's rows.
   for (const int bitCount : {2, 24}) {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 100000;
-    spec.bitCount = bitCount;
-    spec.useRawData = true;
-    spec.rawData = {1, 2, 3, 4};
-    WriteBmp("ODD.BMP", spec);
+    BmpSpec bmp;
+    bmp.width = 4;
+    bmp.height = 100000;
+    bmp.bitCount = bitCount;
+    bmp.useRawData = true;
+    bmp.rawData = {1, 2, 3, 4};
+    WriteBmp("ODD.BMP", bmp);
     RowBuffer.fill(7);
     console.Type("0");
     ShowBmpFile("ODD.BMP");
@@ -177,14 +177,14 @@ TEST_F(FileDisplayTest, RowsTheReaderCannotReadEndTheDisplayAtOnce) {
 }
 
 TEST_F(FileDisplayTest, RunLengthFileWithCodesAfterItsLastRow) {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.compression = kBiRle8;
-  spec.useRawData = true;
+  BmpSpec bmp;
+  bmp.width = 3;
+  bmp.height = 2;
+  bmp.compression = kBiRle8;
+  bmp.useRawData = true;
   // Row 1 (bottom) 5 5 5, row 0 (top) 6 6 6, then two more rows that are not in the picture.
-  spec.rawData = {3, 5, 0, 0, 3, 6, 0, 0, 3, 7, 0, 0, 3, 8, 0, 0, 0, 1};
-  WriteBmp("RLE.BMP", spec);
+  bmp.rawData = {3, 5, 0, 0, 3, 6, 0, 0, 3, 7, 0, 0, 3, 8, 0, 0, 0, 1};
+  WriteBmp("RLE.BMP", bmp);
   console.Type("0");
   ShowBmpFile("RLE.BMP");
   EXPECT_EQ(ScreenMismatches([](int x, int y) {
@@ -200,16 +200,16 @@ TEST_F(FileDisplayTest, HeadersAndPaletteGoToTheSharedRecordsButNotOnTheScreen) 
   for (int k = 0; k < 256; ++k) defaults.push_back(ScreenColour(k));
   CloseGraphicsScreen();
 
-  BmpSpec spec;
-  spec.width = 5;
-  spec.height = 2;
-  spec.bitCount = 4;
-  spec.rows = {{1, 2, 3, 4, 15}, {0, 14, 13, 12, 11}};
+  BmpSpec bmp;
+  bmp.width = 5;
+  bmp.height = 2;
+  bmp.bitCount = 4;
+  bmp.rows = {{1, 2, 3, 4, 15}, {0, 14, 13, 12, 11}};
   for (int k = 0; k < 16; ++k) {
-    spec.palette.push_back(RGBQUAD{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(2 * k),
+    bmp.palette.push_back(RGBQUAD{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(2 * k),
                                    static_cast<std::uint8_t>(200 + k), 0});
   }
-  WriteBmp("FOUR.BMP", spec);
+  WriteBmp("FOUR.BMP", bmp);
   FilePalette.at(16) = RGBQUAD{1, 2, 3, 4};
 
   console.Type("0");
@@ -217,15 +217,15 @@ TEST_F(FileDisplayTest, HeadersAndPaletteGoToTheSharedRecordsButNotOnTheScreen) 
   EXPECT_EQ(InputHeaders.info.biBitCount, 4);
   EXPECT_EQ(InputHeaders.info.biHeight, 2);
   EXPECT_EQ(InputHeaders.file.bfOffBits, 54 + 16 * 4);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(FilePalette.at(k), spec.palette.at(k)) << k;
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(FilePalette.at(k), bmp.palette.at(k)) << k;
   EXPECT_EQ(FilePalette.at(16), (RGBQUAD{1, 2, 3, 4}));
   for (int k = 0; k < 256; ++k) {
     EXPECT_EQ(ScreenColour(k).red, defaults.at(k).red) << k;
     EXPECT_EQ(ScreenColour(k).blue, defaults.at(k).blue) << k;
   }
   for (int x = 0; x < 5; ++x) {
-    EXPECT_EQ(ReadPixel(x, 0), spec.rows[0][x]);
-    EXPECT_EQ(ReadPixel(x, 1), spec.rows[1][x]);
+    EXPECT_EQ(ReadPixel(x, 0), bmp.rows[0][x]);
+    EXPECT_EQ(ReadPixel(x, 1), bmp.rows[1][x]);
   }
 }
 
@@ -337,9 +337,9 @@ TEST_F(DiskVideoTest, TinyPicturesSketchEveryRow) {
 TEST_F(DiskVideoTest, EmptyAndUpsideDownHeadersShowNothing) {
   for (const int height : {0, -5}) {
     ResetConsole();
-    BmpSpec spec = Picture8(4, 5, RowNumber);
-    std::vector<std::uint8_t> bytes = MakeBmp(spec);
-    BmpHeaders headers = BmpSpecHeaders(spec);
+    BmpSpec bmp = Picture8(4, 5, RowNumber);
+    std::vector<std::uint8_t> bytes = MakeBmp(bmp);
+    BmpHeaders headers = BmpSpecHeaders(bmp);
     headers.info.biHeight = height;
     const auto info = EncodeInfoHeader(headers.info);
     std::copy(info.begin(), info.end(), bytes.begin() + kFileHeaderSize);

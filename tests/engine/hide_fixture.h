@@ -21,16 +21,16 @@
 // An 8-bit picture whose pixel (x, y), y from the top, is rule(x, y).
 template <typename Rule>
 BmpSpec Picture(int width, int height, Rule rule, int bitCount = 8) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bitCount = bitCount;
   for (int y = 0; y < height; ++y) {
     std::vector<std::uint8_t> row;
     for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint8_t>(rule(x, y)));
-    spec.rows.push_back(row);
+    bmp.rows.push_back(row);
   }
-  return spec;
+  return bmp;
 }
 
 // The output file as the run left it.
@@ -83,8 +83,8 @@ class HideTest : public WholeProgramTest {
     });
   }
 
-  static void WriteInput(const BmpSpec& spec) { WriteBmp("TORUS.BMP", spec); }
-  static void WritePattern(const BmpSpec& spec) { WriteBmp("PT1.BMP", spec); }
+  static void WriteInput(const BmpSpec& bmp) { WriteBmp("TORUS.BMP", bmp); }
+  static void WritePattern(const BmpSpec& bmp) { WriteBmp("PT1.BMP", bmp); }
 
   // Keys typed now are taken by the first key reads, and also by the stop-key polls between the
   // rows of a display or a run; `later` is handed out one entry per key wait once they are gone,

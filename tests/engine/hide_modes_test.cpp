@@ -120,12 +120,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 }
 
 BmpSpec Raw(int width, int height, int bitCount) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
-  spec.useRawData = true;  // headers and palette only: enough for a refusal
-  return spec;
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bitCount = bitCount;
+  bmp.useRawData = true;  // headers and palette only: enough for a refusal
+  return bmp;
 }
 
 class HideRefusalTest : public HideTest, public ::testing::WithParamInterface<RefusalCase> {};

@@ -33,10 +33,10 @@ class ShellTest : public WholeProgramTest {
   // The two headers of a BMP file whose biWidth may be anything, and nothing after them: all that
   // reading a pattern's width needs.
   static void WritePatternHeaders(const std::filesystem::path& path, std::int32_t biWidth) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    BmpHeaders headers = BmpSpecHeaders(spec);
+    BmpSpec bmp;
+    bmp.width = 1;
+    bmp.height = 1;
+    BmpHeaders headers = BmpSpecHeaders(bmp);
     headers.info.biWidth = biWidth;
     std::vector<std::uint8_t> bytes;
     for (auto b : EncodeFileHeader(headers.file)) bytes.push_back(b);
@@ -45,10 +45,10 @@ class ShellTest : public WholeProgramTest {
   }
 
   static void WritePicture(const std::filesystem::path& path, int width, int height = 2) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    WriteBmp(path, spec);
+    BmpSpec bmp;
+    bmp.width = width;
+    bmp.height = height;
+    WriteBmp(path, bmp);
   }
 
   void TypeExtended(int secondCode) { console.TypeKey(kKeyExtended + secondCode); }

@@ -7,38 +7,38 @@
 
 namespace {
 
-int PaletteEntries(const BmpSpec& spec) {
-  return spec.paletteEntries >= 0 ? spec.paletteEntries : PaletteEntryCount(spec.bitCount);
+int PaletteEntries(const BmpSpec& bmp) {
+  return bmp.paletteEntries >= 0 ? bmp.paletteEntries : PaletteEntryCount(bmp.bitCount);
 }
 
 // Bytes of one stored row: whole 4-byte units, as every uncompressed row takes in a file.
-std::size_t RowBytes(const BmpSpec& spec) {
-  const std::int64_t bits = static_cast<std::int64_t>(std::max(spec.width, 0)) * spec.bitCount;
+std::size_t RowBytes(const BmpSpec& bmp) {
+  const std::int64_t bits = static_cast<std::int64_t>(std::max(bmp.width, 0)) * bmp.bitCount;
   return static_cast<std::size_t>((bits + 31) / 32 * 4);
 }
 
-std::uint8_t PixelAt(const BmpSpec& spec, int topRow, int x) {
-  if (topRow < 0 || static_cast<std::size_t>(topRow) >= spec.rows.size()) return 0;
-  const auto& row = spec.rows[static_cast<std::size_t>(topRow)];
+std::uint8_t PixelAt(const BmpSpec& bmp, int topRow, int x) {
+  if (topRow < 0 || static_cast<std::size_t>(topRow) >= bmp.rows.size()) return 0;
+  const auto& row = bmp.rows[static_cast<std::size_t>(topRow)];
   if (x < 0 || static_cast<std::size_t>(x) >= row.size()) return 0;
   return row[static_cast<std::size_t>(x)];
 }
 
 // Rows bottom first, each packed by the bit count (1 and 4 bits most significant first); other
 // bit counts get rows of zero bytes of the right length.
-std::vector<std::uint8_t> PackedRows(const BmpSpec& spec) {
+std::vector<std::uint8_t> PackedRows(const BmpSpec& bmp) {
   std::vector<std::uint8_t> data;
-  const std::size_t rowBytes = RowBytes(spec);
-  for (int y = spec.height - 1; y >= 0; --y) {
+  const std::size_t rowBytes = RowBytes(bmp);
+  for (int y = bmp.height - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(rowBytes, 0);
-    for (int x = 0; x < spec.width; ++x) {
-      const std::uint8_t value = PixelAt(spec, y, x);
+    for (int x = 0; x < bmp.width; ++x) {
+      const std::uint8_t value = PixelAt(bmp, y, x);
       const auto ux = static_cast<std::size_t>(x);
-      if (spec.bitCount == 8) {
+      if (bmp.bitCount == 8) {
         row[ux] = value;
-      } else if (spec.bitCount == 4) {
+      } else if (bmp.bitCount == 4) {
         row[ux / 2] |= static_cast<std::uint8_t>((value & 0x0F) << (ux % 2 == 0 ? 4 : 0));
-      } else if (spec.bitCount == 1) {
+      } else if (bmp.bitCount == 1) {
         row[ux / 8] |= static_cast<std::uint8_t>((value & 1) << (7 - ux % 8));
       }
     }
@@ -47,8 +47,8 @@ std::vector<std::uint8_t> PackedRows(const BmpSpec& spec) {
   return data;
 }
 
-std::vector<std::uint8_t> PixelData(const BmpSpec& spec) {
-  return spec.useRawData ? spec.rawData : PackedRows(spec);
+std::vector<std::uint8_t> PixelData(const BmpSpec& bmp) {
+  return bmp.useRawData ? bmp.rawData : PackedRows(bmp);
 }
 
 void Append(std::vector<std::uint8_t>& out, const auto& bytes) {
@@ -57,41 +57,41 @@ void Append(std::vector<std::uint8_t>& out, const auto& bytes) {
 
 }  // namespace
 
-BmpHeaders BmpSpecHeaders(const BmpSpec& spec) {
-  const auto dataSize = static_cast<std::int32_t>(PixelData(spec).size());
+BmpHeaders BmpSpecHeaders(const BmpSpec& bmp) {
+  const auto dataSize = static_cast<std::int32_t>(PixelData(bmp).size());
   BmpHeaders headers;
   headers.file.bfType = kBmpType;
-  headers.file.bfOffBits = kPaletteOffset + 4 * PaletteEntries(spec);
+  headers.file.bfOffBits = kPaletteOffset + 4 * PaletteEntries(bmp);
   headers.file.bfSize = headers.file.bfOffBits + dataSize;
   headers.info.biSize = kInfoHeaderSize;
-  headers.info.biWidth = spec.width;
-  headers.info.biHeight = spec.height;
+  headers.info.biWidth = bmp.width;
+  headers.info.biHeight = bmp.height;
   headers.info.biPlanes = 1;
-  headers.info.biBitCount = static_cast<std::uint16_t>(spec.bitCount);
-  headers.info.biCompression = spec.compression;
+  headers.info.biBitCount = static_cast<std::uint16_t>(bmp.bitCount);
+  headers.info.biCompression = bmp.compression;
   headers.info.biSizeImage = dataSize;
   return headers;
 }
 
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
-  const BmpHeaders headers = BmpSpecHeaders(spec);
+std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp) {
+  const BmpHeaders headers = BmpSpecHeaders(bmp);
   std::vector<std::uint8_t> out;
   Append(out, EncodeFileHeader(headers.file));
   Append(out, EncodeInfoHeader(headers.info));
-  for (int k = 0; k < PaletteEntries(spec); ++k) {
+  for (int k = 0; k < PaletteEntries(bmp); ++k) {
     RGBQUAD entry;
-    if (static_cast<std::size_t>(k) < spec.palette.size()) entry = spec.palette[k];
+    if (static_cast<std::size_t>(k) < bmp.palette.size()) entry = bmp.palette[k];
     out.push_back(entry.rgbBlue);
     out.push_back(entry.rgbGreen);
     out.push_back(entry.rgbRed);
     out.push_back(entry.rgbReserved);
   }
-  Append(out, PixelData(spec));
+  Append(out, PixelData(bmp));
   return out;
 }
 
-void WriteBmp(const std::filesystem::path& path, const BmpSpec& spec) {
-  const std::vector<std::uint8_t> bytes = MakeBmp(spec);
+void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp) {
+  const std::vector<std::uint8_t> bytes = MakeBmp(bmp);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -99,10 +99,10 @@ void WriteBmp(const std::filesystem::path& path, const BmpSpec& spec) {
 }
 
 BmpSpec UniformRows8(int width, int height, const std::vector<std::uint8_t>& row) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 8;
-  spec.rows.assign(static_cast<std::size_t>(std::max(height, 0)), row);
-  return spec;
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bitCount = 8;
+  bmp.rows.assign(static_cast<std::size_t>(std::max(height, 0)), row);
+  return bmp;
 }

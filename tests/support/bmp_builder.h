@@ -22,9 +22,9 @@ struct BmpSpec {
 };
 
 // The headers as MakeBmp writes them: "BM", the sizes, bfOffBits 54 + 4 * palette entries.
-BmpHeaders BmpSpecHeaders(const BmpSpec& spec);
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec);
-void WriteBmp(const std::filesystem::path& path, const BmpSpec& spec);
+BmpHeaders BmpSpecHeaders(const BmpSpec& bmp);
+std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp);
+void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp);
 
 // A picture whose every row is `row` (left to right), `height` rows high, 8 bits.
 BmpSpec UniformRows8(int width, int height, const std::vector<std::uint8_t>& row);

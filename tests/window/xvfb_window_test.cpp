@@ -238,13 +238,13 @@ constexpr std::array<Block, kColumns* kRows> kBlocks = {{
 }};
 
 BmpSpec BlockPicture() {
-  BmpSpec spec;
-  spec.width = kPictureWidth;
-  spec.height = kPictureHeight;
-  spec.bitCount = 8;
-  spec.palette.resize(256);
+  BmpSpec bmp;
+  bmp.width = kPictureWidth;
+  bmp.height = kPictureHeight;
+  bmp.bitCount = 8;
+  bmp.palette.resize(256);
   for (const Block& b : kBlocks) {
-    spec.palette[b.index] = RGBQUAD{static_cast<std::uint8_t>(b.fileColour.blue),
+    bmp.palette[b.index] = RGBQUAD{static_cast<std::uint8_t>(b.fileColour.blue),
                                     static_cast<std::uint8_t>(b.fileColour.green),
                                     static_cast<std::uint8_t>(b.fileColour.red), 0};
   }
@@ -253,9 +253,9 @@ BmpSpec BlockPicture() {
     for (int x = 0; x < kPictureWidth; ++x) {
       row[x] = kBlocks[(y / kBlockHeight) * kColumns + x / kBlockWidth].index;
     }
-    spec.rows.push_back(row);
+    bmp.rows.push_back(row);
   }
-  return spec;
+  return bmp;
 }
 
 struct Area {
