@@ -207,7 +207,7 @@ TEST_F(FileDisplayTest, HeadersAndPaletteGoToTheSharedRecordsButNotOnTheScreen) 
   bmp.rows = {{1, 2, 3, 4, 15}, {0, 14, 13, 12, 11}};
   for (int k = 0; k < 16; ++k) {
     bmp.palette.push_back(RGBQUAD{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(2 * k),
-                                   static_cast<std::uint8_t>(200 + k), 0});
+                                  static_cast<std::uint8_t>(200 + k), 0});
   }
   WriteBmp("FOUR.BMP", bmp);
   FilePalette.at(16) = RGBQUAD{1, 2, 3, 4};

@@ -9,8 +9,8 @@
 struct BmpSpec {
   int width = 0;
   int height = 0;
-  int bitCount = 8;     // 1, 4, 8 (or any other value, to build files the readers must refuse)
-  int compression = 0;  // written as given
+  int bitCount = 8;         // 1, 4, 8 (or any other value, to build files the readers must refuse)
+  int compression = 0;      // written as given
   int paletteEntries = -1;  // -1: 1 << bitCount entries (none above 8 bits)
   // Pixel rows from the TOP row down, palette indices; packed and padded as the bit count asks.
   // Left empty: every pixel is 0.

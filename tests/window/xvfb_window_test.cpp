@@ -245,8 +245,8 @@ BmpSpec BlockPicture() {
   bmp.palette.resize(256);
   for (const Block& b : kBlocks) {
     bmp.palette[b.index] = RGBQUAD{static_cast<std::uint8_t>(b.fileColour.blue),
-                                    static_cast<std::uint8_t>(b.fileColour.green),
-                                    static_cast<std::uint8_t>(b.fileColour.red), 0};
+                                   static_cast<std::uint8_t>(b.fileColour.green),
+                                   static_cast<std::uint8_t>(b.fileColour.red), 0};
   }
   for (int y = 0; y < kPictureHeight; ++y) {
     std::vector<std::uint8_t> row(kPictureWidth);
