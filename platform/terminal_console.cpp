@@ -4,6 +4,8 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -112,6 +114,21 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+int DosAltKey(int key) {
+  // The scan codes of the letter keys, row by row of the keyboard, and of the digit row.
+  constexpr std::array<std::pair<std::string_view, int>, 3> kLetterRows = {
+      {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}}};
+  if (key >= '1' && key <= '9') return kKeyExtended + 120 + (key - '1');
+  if (key == '0') return kKeyExtended + 129;
+  if (key < 0 || key > 127 || std::isalpha(key) == 0) return kKeyNone;
+  const char upper = static_cast<char>(std::toupper(key));
+  for (const auto& [letters, first] : kLetterRows) {
+    const std::size_t at = letters.find(upper);
+    if (at != std::string_view::npos) return kKeyExtended + first + static_cast<int>(at);
+  }
+  return kKeyNone;
+}
 
 int DosKeyFromCurses(int key) {
   switch (key) {
@@ -325,6 +342,17 @@ int TerminalConsole::ReadCursesKey(int waitMs) {
     // Curses marks the window changed; it must not paint over a picture at the next read.
     if (holding_) untouchwin(stdscr);
     return kKeyNone;
+  }
+  if (key == 27) {
+    // A terminal sends Alt with a key as Esc and the key at once; a lone Esc has nothing behind
+    // it within the escape delay. On DOS an Alt key was an extended key, which commands ignore.
+    wtimeout(stdscr, 0);
+    const int next = wgetch(stdscr);
+    if (next != ERR) {
+      const int alt = DosAltKey(next);
+      if (alt != kKeyNone) return alt;
+      ungetch(next);
+    }
   }
   const int dosKey = DosKeyFromCurses(key);
   return dosKey == kKeyBreak ? DropKeysForBreak() : dosKey;

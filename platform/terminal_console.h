@@ -10,6 +10,9 @@
 
 // A key as ncurses reports it, in the console's codes; kKeyNone for keys a DOS keyboard lacks.
 int DosKeyFromCurses(int key);
+// The DOS code of Alt with the key that a terminal sends right after an Esc (Alt+H: extended 35),
+// or kKeyNone when DOS had no Alt form of that key.
+int DosAltKey(int key);
 // The character a DOS screen shows for a code (code page 437).
 char32_t Cp437ToUnicode(unsigned char code);
 // The screen as plain lines, trailing blanks dropped, blank rows at top and bottom left out.

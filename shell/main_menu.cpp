@@ -132,10 +132,26 @@ void ChangeFileSetting() {
 }
 
 // Names are handed over as copies: an operation may change the settings while it runs.
+// Without a screen to show on, the palette keys would wait unseen behind the menu text that is
+// still standing: such a display is refused with its reason. DiskVid shows its sketch instead.
 void DisplayPicture(const std::string& name) {
+  RequireGraphicsDriver();
   ShowBmpFile(name);
+  if (CurrentSettings.ScreenMode != "DiskVid") RequireOpenGraphicsScreen();
   PaletteControls();
   CloseGraphicsScreen();
+}
+
+// The grid has no text form: in DiskVid, as without a driver, nothing would show at all.
+void DisplayColorMap() {
+  RequireGraphicsDriver();
+  if (CurrentSettings.ScreenMode == "DiskVid") {
+    RefuseOperation(
+        "The colour map grid needs the graphics screen: choose SVGA256 or SVGA16 with (M)");
+  }
+  StartGraphics();
+  RequireOpenGraphicsScreen();
+  ShowColorMapGrid();
 }
 
 void DisplayFile() {
@@ -154,8 +170,7 @@ void DisplayFile() {
       }
       break;
     default:
-      StartGraphics();
-      ShowColorMapGrid();
+      DisplayColorMap();
       break;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,6 +279,55 @@ TEST_F(MainMenuTest, DisplayShowsTheFileOfEachSetting) {
     for (const TextScreen& screen : waits)
       shown |= ScreenRow(screen, 1) == std::string(80, c.digit);
     EXPECT_TRUE(shown);
+    EXPECT_FALSE(GraphicsScreenOpen());
+  }
+}
+
+// Without a screen to show on, a display says why and the menu comes back: the palette keys must
+// never wait unseen behind the text of the sub-menu or of the video mode menu.
+TEST_F(MainMenuTest, DisplaysWithoutAScreenAreRefusedWithTheirReason) {
+  WritePicture("TORUS.BMP", 8, 4);
+  const std::string noDriver =
+      "No graphics driver (a .BGI file was missing at start): choose Screen (M)ode";
+  const std::string noScreen = "The graphics screen could not be opened: is SVGA256.BGI here?";
+  const struct {
+    const char* name;
+    bool svga16AtStart;
+    const char* keys;  // up to the refusal; the start-up message of a missing driver takes one
+    std::string reason;
+  } cases[] = {
+      {"input, NeedDrv", false, "xdi", noDriver},
+      {"colour map, NeedDrv", false, "xdc", noDriver},
+      // The files placed here are no drivers, so the device opens no screen with them.
+      {"input, screen not opened", true, "di0", noScreen},
+      {"colour map, screen not opened", true, "dc0", noScreen},
+      {"colour map, DiskVid", true, "mddc",
+       "The colour map grid needs the graphics screen: choose SVGA256 or SVGA16 with (M)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceDriverFiles(true, c.svga16AtStart);
+    if (!c.svga16AtStart) std::filesystem::remove("SVGA16.BGI");
+    console = ScriptedConsole{};
+    waits.clear();
+    // x leaves the refusal and q the program, each typed at a wait: a display takes the keys
+    // waiting between its rows.
+    std::string later = "xq";
+    console.OnWait([this, &later] {
+      waits.push_back(ConsoleScreen());
+      if (console.KeysLeft() == 0 && !later.empty()) {
+        console.Type(later.substr(0, 1));
+        later.erase(0, 1);
+      }
+    });
+    console.Type(c.keys);
+
+    EXPECT_EQ(RunQueued().code, 0);
+
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    ASSERT_GE(waits.size(), 2u);
+    EXPECT_EQ(RowAtWait(waits.size() - 2, 1), c.reason);
+    EXPECT_EQ(RowAtWait(waits.size() - 1, 24), "See the file VORLAX.DOC for more information");
     EXPECT_FALSE(GraphicsScreenOpen());
   }
 }

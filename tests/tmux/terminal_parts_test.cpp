@@ -170,6 +170,42 @@ TEST(TerminalBreak, KeysTypedAheadOfCtrlBreakAreDroppedWithIt) {
   EXPECT_FALSE(keysLeft) << "keys typed after Ctrl-Break would reach the shell";
 }
 
+TEST(TerminalKeys, AltKeysBecomeTheExtendedKeysOfDos) {
+  const struct {
+    int key, dos;
+  } cases[] = {
+      {'h', kKeyExtended + 35},  {'H', kKeyExtended + 35},  {'q', kKeyExtended + 16},
+      {'p', kKeyExtended + 25},  {'a', kKeyExtended + 30},  {'l', kKeyExtended + 38},
+      {'z', kKeyExtended + 44},  {'m', kKeyExtended + 50},  {'1', kKeyExtended + 120},
+      {'9', kKeyExtended + 128}, {'0', kKeyExtended + 129}, {27, kKeyNone},
+      {'[', kKeyNone},           {' ', kKeyNone},           {200, kKeyNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosAltKey(c.key), c.dos) << c.key;
+}
+
+TEST(TerminalKeys, EscWithAKeyRightBehindItIsAltAndALoneEscStaysEsc) {
+  bool ready = false;
+  int alt = kKeyNone, escape = kKeyNone, after = kKeyNone;
+  {
+    PseudoTerminal tty;
+    ready = tty.Ready();
+    if (ready) {
+      TerminalConsole console;
+      TextScreen screen;
+      tty.Type("\033h");  // Alt+H as terminals send it: at the main menu it must not quit
+      alt = console.WaitKey(screen, 2000);
+      tty.Type("\033");
+      escape = console.WaitKey(screen, 2000);
+      tty.Type("x");
+      after = console.WaitKey(screen, 2000);
+    }
+  }
+  if (!ready) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(alt, kKeyExtended + 35);
+  EXPECT_EQ(escape, 27);
+  EXPECT_EQ(after, 'x');
+}
+
 TEST(PictureFit, ShrinksToTheTerminalKeepingTheAspectAndCentres) {
   const struct {
     int width, height, columns, rows;
