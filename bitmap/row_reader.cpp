@@ -120,6 +120,8 @@ void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
     ReadRunLengthRow(file, info);
   } else {
     if (GraphicsScreenOpen()) CloseGraphicsScreen();
+    // On a line of its own, not behind the prompt the text screen was left at.
+    if (ConsoleScreen().cursorColumn != 1) WriteLineEnd();
     WriteLine("Unable to use this compressed file");
     EndProgram(1);  // a refused file is a failure, not a normal end
   }

@@ -52,7 +52,8 @@ TEST_F(BitmapProgramTest, DisplayingAnRle4FileEndsTheProgramWithCode1) {
   const ProgramExit exit = Run("di\r");
   EXPECT_EQ(exit.code, 1);
   EXPECT_FALSE(presenter.IsOpen());
-  EXPECT_NE(Screen().find("Unable to use this compressed file"), std::string::npos) << Screen();
+  // On a line of its own, not behind the video mode prompt that the screen was left at.
+  EXPECT_NE(Screen().find("\nUnable to use this compressed file"), std::string::npos) << Screen();
 }
 
 TEST_F(BitmapProgramTest, DisplayingAPictureWiderThanTheBufferIsRefusedBeforeAnyScreenOpens) {
