@@ -1,7 +1,7 @@
 # The two commands of the project: `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build build-test demo bench format fuzz
+.PHONY: run test deps build build-test demo bench format fuzz fuzz-operations
 
 deps:
 	@bash scripts/deps.sh
@@ -53,3 +53,20 @@ fuzz: deps
 	mkdir -p build-fuzz/corpus build-fuzz/crashes
 	build-fuzz/bmp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
 	  -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1 build-fuzz/corpus build-fuzz/seeds
+
+# Fuzzing whole operations (report, colour map, display, hide) over arbitrary input, pattern and
+# colour map files. It works in a temporary folder of its own and makes the paths it is given
+# absolute. New inputs gather in build-fuzz/operations-corpus, crashes in
+# build-fuzz/operations-crashes.
+FUZZ_FORKS ?= 4
+
+fuzz-operations: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVORLAX_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target operations_fuzz make_operations_corpus
+	rm -rf build-fuzz/operations-seeds
+	build-fuzz/make_operations_corpus build-fuzz/operations-seeds
+	mkdir -p build-fuzz/operations-corpus build-fuzz/operations-crashes
+	build-fuzz/operations_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -fork=$(FUZZ_FORKS) -artifact_prefix=build-fuzz/operations-crashes/ -print_final_stats=1 \
+	  build-fuzz/operations-corpus build-fuzz/operations-seeds

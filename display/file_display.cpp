@@ -83,8 +83,9 @@ void ShowBmpFile(std::string_view name) {
   const int textColour = TextColour();
 
   // Rows after row 0 would lie above the screen; the loop stops there, so that trailing bytes
-  // behind the pixel data are never read as a row.
-  std::int32_t y = info.biHeight - 1;
+  // behind the pixel data are never read as a row. Counted in 64 bits, so that the lowest height
+  // cannot wrap round to the highest.
+  std::int64_t y = static_cast<std::int64_t>(info.biHeight) - 1;
   // A row read that takes no byte (a bit count the reader has no rows for, or no width) would
   // never bring the file to its end: the display ends there instead of drawing nothing for up
   // to biHeight rows.
@@ -92,8 +93,8 @@ void ShowBmpFile(std::string_view name) {
     const std::int64_t before = file.Position();
     ReadRow(file, info);
     if (file.Position() == before) break;
-    if (drawing) DrawRow(y, info.biWidth);
-    if (diskVideo) sketch.Draw(y, info.biWidth);
+    if (drawing) DrawRow(static_cast<std::int32_t>(y), info.biWidth);
+    if (diskVideo) sketch.Draw(static_cast<std::int32_t>(y), info.biWidth);
     --y;
     PollStopKey();
   }

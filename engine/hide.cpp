@@ -65,11 +65,14 @@ std::int32_t OutputRowsOffset(const BmpHeaders& input) {
   return std::max(input.file.bfOffBits, paletteEnd);
 }
 
-// The output's headers: the input's, with 8 bits per pixel, no compression, its own size.
+// The output's headers: the input's, with 8 bits per pixel, no compression, its own size. Once
+// RequireFileSize has passed, the size fits 32 bits, but W x H alone need not: for a top-down
+// input with a large bfOffBits it lies below the 32-bit range until the offset is added.
 BmpHeaders OutputHeaders(const BmpHeaders& input, std::int32_t rowsOffset) {
   BmpHeaders output = input;
   output.file.bfOffBits = rowsOffset;
-  output.file.bfSize = input.info.biWidth * input.info.biHeight + rowsOffset;
+  output.file.bfSize = static_cast<std::int32_t>(
+      static_cast<std::int64_t>(input.info.biWidth) * input.info.biHeight + rowsOffset);
   output.info.biBitCount = 8;
   output.info.biCompression = kBiRgb;
   return output;

@@ -15,35 +15,35 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 BmpSpec Picture(int width, int height, int bitCount, int compression = 0) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
-  spec.compression = compression;
-  return spec;
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bitCount = bitCount;
+  bmp.compression = compression;
+  return bmp;
 }
 
 // Rows of a pattern that uses every value the bit count allows.
 BmpSpec Packed(int width, int height, int bitCount) {
-  BmpSpec spec = Picture(width, height, bitCount);
+  BmpSpec bmp = Picture(width, height, bitCount);
   const int values = 1 << bitCount;
   for (int y = 0; y < height; ++y) {
     Bytes row(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>((x * 7 + y * 3) % values);
-    spec.rows.push_back(row);
+    bmp.rows.push_back(row);
   }
   for (int k = 0; k < values; ++k) {
     const auto v = static_cast<std::uint8_t>(k * 255 / (values - 1));
-    spec.palette.push_back(RGBQUAD{v, v, v, 0});
+    bmp.palette.push_back(RGBQUAD{v, v, v, 0});
   }
-  return spec;
+  return bmp;
 }
 
 BmpSpec Coded(int width, int height, int bitCount, int compression, Bytes data) {
-  BmpSpec spec = Picture(width, height, bitCount, compression);
-  spec.rawData = std::move(data);
-  spec.useRawData = true;
-  return spec;
+  BmpSpec bmp = Picture(width, height, bitCount, compression);
+  bmp.rawData = std::move(data);
+  bmp.useRawData = true;
+  return bmp;
 }
 
 Bytes Repeated(int times, const Bytes& code) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -335,7 +336,7 @@ TEST_F(DiskVideoTest, TinyPicturesSketchEveryRow) {
 }
 
 TEST_F(DiskVideoTest, EmptyAndUpsideDownHeadersShowNothing) {
-  for (const int height : {0, -5}) {
+  for (const int height : {0, -5, std::numeric_limits<std::int32_t>::min()}) {
     ResetConsole();
     BmpSpec bmp = Picture8(4, 5, RowNumber);
     std::vector<std::uint8_t> bytes = MakeBmp(bmp);

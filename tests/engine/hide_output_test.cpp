@@ -229,6 +229,29 @@ TEST_F(HideOutputTest, TopDownInputMakesNoRow) {
   EXPECT_TRUE(CurrentSettings.OutputMade);
 }
 
+TEST_F(HideOutputTest, TopDownInputWhoseWidthTimesHeightLeaves32BitsKeepsItsSize) {
+  // 4 x -1000000000 lies below the 32-bit range; with the rows 2000000000 bytes on, the size
+  // W x H + offset is back inside it.
+  const BmpSpec input = Picture(4, 0, Flat);
+  std::vector<std::uint8_t> bytes = MakeBmp(input);
+  BmpHeaders headers = BmpSpecHeaders(input);
+  headers.info.biHeight = -1000000000;
+  headers.file.bfOffBits = 2000000000;
+  const auto file = EncodeFileHeader(headers.file);
+  const auto info = EncodeInfoHeader(headers.info);
+  std::copy(file.begin(), file.end(), bytes.begin());
+  std::copy(info.begin(), info.end(), bytes.begin() + kFileHeaderSize);
+  WriteFileBytes("TORUS.BMP", bytes);
+  WritePattern(Picture(8, 4, SmallPattern));
+  ASSERT_EQ(RunWith("h0", {"\r", "q"}).code, 0);
+
+  const OutputFile out("HIDDEN.BMP");
+  EXPECT_EQ(out.headers.file.bfOffBits, 2000000000);
+  EXPECT_EQ(out.headers.file.bfSize, -2000000000);
+  EXPECT_EQ(out.bytes.size(), 1078u);  // headers and palette; no row
+  EXPECT_TRUE(CurrentSettings.OutputMade);
+}
+
 TEST_F(HideOutputTest, StoppedRunKeepsTheBottomRowsWithHeadersThatSaySo) {
   WriteInput(Picture(40, 20, Flat));
   WritePattern(Picture(20, 5, SmallPattern));
