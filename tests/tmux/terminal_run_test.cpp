@@ -115,7 +115,8 @@ class TerminalRunTest : public ::testing::Test {
     Type("stty -a > ../stty.txt; echo h''i");
     Press("Enter");
     EXPECT_TRUE(WaitFor([&] {
-      const std::string pane = "\n" + Pane();
+      std::string pane = "\n";  // appended: GCC 12 warns falsely about "\n" + std::string
+      pane += Pane();
       return pane.find("\nhi\n") != std::string::npos;
     })) << Pane();
     std::istringstream modes(FileText(root_ / "stty.txt"));
