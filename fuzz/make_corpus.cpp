@@ -59,12 +59,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 void Write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
-  std::FILE* out = std::fopen((folder / name).c_str(), "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
-    std::perror(name.c_str());
-    std::exit(1);
-  }
+  WriteBytes(folder / name, bytes);
 }
 
 }  // namespace

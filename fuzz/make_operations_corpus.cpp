@@ -104,13 +104,7 @@ void Write(const fs::path& folder, const std::string& name, const Options& optio
     std::fprintf(stderr, "%s: a file too long for its length field\n", name.c_str());
     std::exit(1);
   }
-  const Bytes bytes = JoinOperationsInput(options, picture, pattern, colorMap);
-  std::FILE* out = std::fopen((folder / name).c_str(), "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
-    std::perror(name.c_str());
-    std::exit(1);
-  }
+  WriteBytes(folder / name, JoinOperationsInput(options, picture, pattern, colorMap));
 }
 
 }  // namespace

@@ -90,12 +90,16 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp) {
   return out;
 }
 
-void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp) {
-  const std::vector<std::uint8_t> bytes = MakeBmp(bmp);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+  out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp) {
+  WriteBytes(path, MakeBmp(bmp));
 }
 
 BmpSpec UniformRows8(int width, int height, const std::vector<std::uint8_t>& row) {

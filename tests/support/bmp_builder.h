@@ -25,6 +25,8 @@ struct BmpSpec {
 BmpHeaders BmpSpecHeaders(const BmpSpec& bmp);
 std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp);
 void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp);
+// Writes the bytes as the whole file; throws std::runtime_error when that fails.
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // A picture whose every row is `row` (left to right), `height` rows high, 8 bits.
 BmpSpec UniformRows8(int width, int height, const std::vector<std::uint8_t>& row);

@@ -6,7 +6,9 @@ void ScriptedConsole::Type(std::string_view keys) {
   for (char c : keys) keys_.push_back(static_cast<unsigned char>(c));
 }
 
-void ScriptedConsole::TypeKey(int code) { keys_.push_back(code); }
+void ScriptedConsole::TypeKey(int code) {
+  keys_.push_back(code);
+}
 
 int ScriptedConsole::Take(const char* what) {
   if (keys_.empty()) {

@@ -9,6 +9,7 @@
 #include "shell/console.h"
 #include "shell/program.h"
 #include "shell/random.h"
+#include "tests/support/bmp_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,8 +31,7 @@ TempFolder::~TempFolder() {
 }
 
 void WriteFileBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, bytes);
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const fs::path& path) {
@@ -56,15 +56,23 @@ void CopyDriverFiles() {
   }
 }
 
-WholeProgramTest::WholeProgramTest() { SetFixedSeed(12345); }
+WholeProgramTest::WholeProgramTest() {
+  SetFixedSeed(12345);
+}
 
 ProgramExit WholeProgramTest::Run(std::string_view keys) {
   console.Type(keys);
   return RunQueued();
 }
 
-ProgramExit WholeProgramTest::RunQueued() { return RunVorlax(console, presenter); }
+ProgramExit WholeProgramTest::RunQueued() {
+  return RunVorlax(console, presenter);
+}
 
-std::string WholeProgramTest::Row(int row) const { return ScreenRow(ConsoleScreen(), row); }
+std::string WholeProgramTest::Row(int row) const {
+  return ScreenRow(ConsoleScreen(), row);
+}
 
-std::string WholeProgramTest::Screen() const { return ScreenText(ConsoleScreen()); }
+std::string WholeProgramTest::Screen() const {
+  return ScreenText(ConsoleScreen());
+}

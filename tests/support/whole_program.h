@@ -40,7 +40,7 @@ class WholeProgramTest : public ::testing::Test {
   WholeProgramTest();
   // Queues the keys and runs the whole program to its end.
   ProgramExit Run(std::string_view keys);
-  ProgramExit RunQueued();  // runs with the keys queued already (console.Type / TypeKey)
+  ProgramExit RunQueued();         // runs with the keys queued already (console.Type / TypeKey)
   std::string Row(int row) const;  // a row of the text screen as the program left it
   std::string Screen() const;
 
