@@ -16,6 +16,7 @@
 #include "shell/console.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
+#include "tests/display/display_fixture.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
@@ -37,23 +38,8 @@ BmpSpec Picture8(int width, int height, const PixelRule& rule) {
   return bmp;
 }
 
-class FileDisplayTest : public ::testing::Test {
+class FileDisplayTest : public DisplayFixture<> {
  protected:
-  FileDisplayTest() {
-    InstallConsole(&console);
-    ResetConsole();
-    ResetGraphicsDevice();
-    InstallPresenter(&presenter);
-    CopyDriverFiles();
-    CurrentSettings = Settings{};
-    CurrentSettings.ScreenMode = "SVGA256";
-    InputHeaders = BmpHeaders{};
-    FilePalette = Palette{};
-  }
-  ~FileDisplayTest() override {
-    if (GraphicsScreenOpen()) CloseGraphicsScreen();
-  }
-
   // Pixels of the open screen that differ from expected(x, y), over the whole screen.
   static int ScreenMismatches(const std::function<int(int x, int y)>& expected) {
     int mismatches = 0;
@@ -70,8 +56,6 @@ class FileDisplayTest : public ::testing::Test {
     return ConsoleScreen().At(column, row).attribute & 0x0F;
   }
 
-  TempFolder folder;
-  ScriptedConsole console;
   HeadlessPresenter presenter;
 };
 

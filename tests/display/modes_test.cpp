@@ -10,27 +10,14 @@
 #include "platform/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "tests/display/display_fixture.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
 
 namespace {
 
-class ModesTest : public ::testing::Test {
+class ModesTest : public DisplayFixture<> {
  protected:
-  ModesTest() {
-    InstallConsole(&console);
-    ResetConsole();
-    ResetGraphicsDevice();
-    InstallPresenter(&presenter);
-    CopyDriverFiles();
-    CurrentSettings = Settings{};
-    CurrentSettings.ScreenMode = "SVGA256";
-    InputHeaders = BmpHeaders{};
-  }
-  ~ModesTest() override {
-    if (GraphicsScreenOpen()) CloseGraphicsScreen();
-  }
-
   static void Picture(int width, int height, int bitCount = 8) {
     InputHeaders.info.biWidth = width;
     InputHeaders.info.biHeight = height;
@@ -43,8 +30,6 @@ class ModesTest : public ::testing::Test {
     return screen.substr(screen.rfind('\n') + 1);
   }
 
-  TempFolder folder;
-  ScriptedConsole console;
   HeadlessPresenter presenter;
 };
 

@@ -19,6 +19,7 @@
 #include "shell/console.h"
 #include "shell/random.h"
 #include "shell/settings.h"
+#include "tests/display/display_fixture.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
 
@@ -36,24 +37,11 @@ class CountingConsole : public ScriptedConsole {
   int idles = 0;
 };
 
-class PaletteControlsTest : public ::testing::Test {
+class PaletteControlsTest : public DisplayFixture<CountingConsole> {
  protected:
   PaletteControlsTest() {
-    InstallConsole(&console);
-    ResetConsole();
-    ResetGraphicsDevice();
-    InstallPresenter(&presenter);
-    CopyDriverFiles();
     SeedRandom(kSeed);
-    CurrentSettings = Settings{};
-    CurrentSettings.ScreenMode = "SVGA256";
     CurrentSettings.ColorMapName = "NUL";
-    InputHeaders = BmpHeaders{};
-    FilePalette = Palette{};
-    OutputPalette = Palette{};
-  }
-  ~PaletteControlsTest() override {
-    if (GraphicsScreenOpen()) CloseGraphicsScreen();
   }
 
   void Open(const char* driver, int mode) {
@@ -97,9 +85,6 @@ class PaletteControlsTest : public ::testing::Test {
     EXPECT_EQ(console.KeysLeft(), 0u);
   }
 
-  TempFolder folder;
-  CountingConsole console;
-  HeadlessPresenter presenter;
   std::array<PresenterColour, 256> defaults{};
 };
 

@@ -13,6 +13,7 @@
 #include "shell/console.h"
 #include "shell/random.h"
 #include "shell/settings.h"
+#include "tests/display/display_fixture.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
 
@@ -20,24 +21,9 @@ namespace {
 
 constexpr std::uint64_t kSeed = 20240611;
 
-class PaletteTest : public ::testing::Test {
+class PaletteTest : public DisplayFixture<> {
  protected:
-  PaletteTest() {
-    InstallConsole(&console);
-    ResetConsole();
-    ResetGraphicsDevice();
-    InstallPresenter(&presenter);
-    CopyDriverFiles();
-    SeedRandom(kSeed);
-    CurrentSettings = Settings{};
-    CurrentSettings.ScreenMode = "SVGA256";
-    InputHeaders = BmpHeaders{};
-    FilePalette = Palette{};
-    OutputPalette = Palette{};
-  }
-  ~PaletteTest() override {
-    if (GraphicsScreenOpen()) CloseGraphicsScreen();
-  }
+  PaletteTest() { SeedRandom(kSeed); }
 
   void Open(const char* driver) {
     CurrentSettings.ScreenMode = driver;
@@ -63,9 +49,6 @@ class PaletteTest : public ::testing::Test {
     }
   }
 
-  TempFolder folder;
-  ScriptedConsole console;
-  HeadlessPresenter presenter;
   std::array<PresenterColour, 256> defaults{};
 };
 

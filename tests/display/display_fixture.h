@@ -1,0 +1,37 @@
+#pragma once
+// The set-up the display tests share: a folder with the driver files, a scripted console, the
+// headless device, and the records as a fresh program has them, in screen mode SVGA256.
+#include <gtest/gtest.h>
+
+#include "bitmap/bmp.h"
+#include "display/graphics.h"
+#include "display/palette.h"
+#include "platform/headless_presenter.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "tests/support/scripted_console.h"
+#include "tests/support/whole_program.h"
+
+template <typename Console = ScriptedConsole>
+class DisplayFixture : public ::testing::Test {
+ protected:
+  DisplayFixture() {
+    InstallConsole(&console);
+    ResetConsole();
+    ResetGraphicsDevice();
+    InstallPresenter(&presenter);
+    CopyDriverFiles();
+    CurrentSettings = Settings{};
+    CurrentSettings.ScreenMode = "SVGA256";
+    InputHeaders = BmpHeaders{};
+    FilePalette = Palette{};
+    OutputPalette = Palette{};
+  }
+  ~DisplayFixture() override {
+    if (GraphicsScreenOpen()) CloseGraphicsScreen();
+  }
+
+  TempFolder folder;
+  Console console;
+  HeadlessPresenter presenter;
+};
