@@ -98,7 +98,7 @@ void SetStandardBmpHeader() {
   file.bfType = kBmpType;
   file.bfReserved1 = 0;
   file.bfReserved2 = 0;
-  file.bfOffBits = kPaletteOffset + 256 * 4;
+  file.bfOffBits = kStandardRowsOffset;
   info.biSize = kInfoHeaderSize;
   info.biPlanes = 1;
   info.biBitCount = 8;
@@ -144,6 +144,25 @@ void WriteHeaders(BinaryFile& file, const BmpHeaders& headers) {
 int PaletteEntryCount(int bitCount) {
   if (bitCount < 0 || bitCount > 8) return 0;
   return 1 << bitCount;
+}
+
+int PaletteEntriesHeld(const BITMAPINFOHEADER& info) {
+  const int entries = PaletteEntryCount(info.biBitCount);
+  if (info.biClrUsed > 0 && info.biClrUsed < entries) return info.biClrUsed;
+  return entries;
+}
+
+std::int64_t PaletteOffset(const BITMAPINFOHEADER& info, std::int64_t fileSize) {
+  const std::int64_t behind = std::int64_t{kFileHeaderSize} + info.biSize;
+  if (info.biSize >= kInfoHeaderSize && behind <= fileSize) return behind;
+  return kPaletteOffset;
+}
+
+void ReadPaletteOf(BinaryFile& file, const BITMAPINFOHEADER& info) {
+  const int entries = PaletteEntriesHeld(info);
+  if (entries == 0) return;
+  file.Seek(PaletteOffset(info, file.Size()));
+  ReadFilePalette(file, entries);
 }
 
 void ReadFilePalette(BinaryFile& file, int count) {

@@ -43,6 +43,8 @@ struct BmpHeaders {
 inline constexpr int kFileHeaderSize = 14;
 inline constexpr int kInfoHeaderSize = 40;
 inline constexpr int kPaletteOffset = 54;
+inline constexpr int kPaletteEntries = 256;  // every file the program writes has them all
+inline constexpr std::int32_t kStandardRowsOffset = kPaletteOffset + 4 * kPaletteEntries;
 inline constexpr std::uint16_t kBmpType = 0x4D42;  // "BM"
 inline constexpr int kBiRgb = 0;
 inline constexpr int kBiRle8 = 1;
@@ -65,8 +67,16 @@ void WriteHeaders(BinaryFile& file, const BmpHeaders& headers);
 // Palette entries that a file of this bit count holds: 1 << bits for 1..8 bits, 0 beyond 8 (a
 // true-colour file has no palette in this layout).
 int PaletteEntryCount(int bitCount);
+// Entries a file's palette holds: writers may store only the colours in use, and say how many in
+// biClrUsed.
+int PaletteEntriesHeld(const BITMAPINFOHEADER& info);
+// Where the palette starts: right behind an info header of 40 bytes or more (the wider forms
+// that today's writers use), else at 54, where a header that no reader can place leaves it.
+std::int64_t PaletteOffset(const BITMAPINFOHEADER& info, std::int64_t fileSize);
 // Reads count entries into FilePalette from entry 0 (count at most 256).
 void ReadFilePalette(BinaryFile& file, int count);
+// Reads the palette that a file with these headers holds into FilePalette.
+void ReadPaletteOf(BinaryFile& file, const BITMAPINFOHEADER& info);
 // Writes entries 0 .. count - 1 of a palette, 4 bytes each.
 void WritePalette(BinaryFile& file, const Palette& palette, int count);
 

@@ -127,8 +127,9 @@ void ReportBmpFile(std::string_view name) {
   file.OpenRead(name);
   ReadHeaders(file, InputHeaders);
   // Files of more than 8 bits have no palette: none is read, its size shows as 0, none is listed.
-  const int paletteEntries = PaletteEntryCount(InputHeaders.info.biBitCount);
-  ReadFilePalette(file, paletteEntries);
+  // Otherwise the entries the file holds are listed.
+  const int paletteEntries = PaletteEntriesHeld(InputHeaders.info);
+  ReadPaletteOf(file, InputHeaders.info);
   file.Close();
 
   WriteHeaderLines(name, InputHeaders, paletteEntries);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_checks.h"
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "display/modes.h"
@@ -69,9 +70,12 @@ void RestoreTextColour(int attribute) {
 void ShowBmpFile(std::string_view name) {
   BinaryFile file;
   file.OpenRead(name);
-  ReadHeaders(file, InputHeaders);
-  ReadFilePalette(file, PaletteEntryCount(InputHeaders.info.biBitCount));
-  // A picture whose rows cannot be read is refused before any screen is touched.
+  // A picture whose rows cannot be read or placed is refused before any screen is touched.
+  ReadFileHeader(file, InputHeaders.file);
+  RequireWindowsInfoHeader(file, name);
+  ReadInfoHeader(file, InputHeaders.info);
+  RequireBottomUp(InputHeaders.info, name);
+  ReadPaletteOf(file, InputHeaders.info);
   RequireReadableWidth(InputHeaders.info, name);
   file.Seek(InputHeaders.file.bfOffBits);
   StartGraphics();

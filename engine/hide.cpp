@@ -7,6 +7,8 @@
 #include <string>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_checks.h"
+#include "bitmap/picture_writer.h"
 #include "bitmap/row_reader.h"
 #include "display/file_display.h"
 #include "display/graphics.h"
@@ -21,12 +23,15 @@
 
 namespace {
 
-// Bytes of one output row in the file: the pixels, padded to a multiple of 4.
-std::int64_t PaddedRowBytes(int width) {
-  return (static_cast<std::int64_t>(width) + 3) / 4 * 4;
-}
-
 void RequireUsablePicture(const BITMAPINFOHEADER& info, const std::string& name) {
+  RequireBottomUp(info, name);
+  // Found now, before the output is created: a compression met at the first row would leave an
+  // emptied output behind.
+  if (info.biCompression != kBiRgb && info.biCompression != kBiRle8) {
+    RefuseOperation("Unable to use this compressed file: " + name + " (compression " +
+                    std::to_string(info.biCompression) +
+                    "); uncompressed and RLE8 pictures can be used");
+  }
   // Uncompressed rows exist for 1, 4 and 8 bits only: with any other count no row would be read
   // and every output row would repeat what the buffer last held.
   const bool rowsReadable = info.biCompression != kBiRgb || info.biBitCount == 1 ||
@@ -58,34 +63,41 @@ void RequireOtherFile(const std::string& output, const std::string& other, const
   }
 }
 
-// Where the output's rows start: the input's bfOffBits, or past the palette when that offset
-// would put the palette over the first rows.
-std::int32_t OutputRowsOffset(const BmpHeaders& input) {
-  const std::int32_t paletteEnd = kPaletteOffset + 4 * PaletteEntryCount(input.info.biBitCount);
-  return std::max(input.file.bfOffBits, paletteEnd);
-}
-
-// The output's headers: the input's, with 8 bits per pixel, no compression, its own size. Once
-// RequireFileSize has passed, the size fits 32 bits, but W x H alone need not: for a top-down
-// input with a large bfOffBits it lies below the 32-bit range until the offset is added.
-BmpHeaders OutputHeaders(const BmpHeaders& input, std::int32_t rowsOffset) {
+// The output's headers: the input's, as an 8-bit uncompressed file with all 256 palette entries
+// at 54, so that the pattern's values in its pixels all have colours. The rows start at the
+// input's bfOffBits, or past the palette when that offset would put the palette over them. Once
+// RequireFileSize has passed, the size fits 32 bits.
+BmpHeaders OutputHeaders(const BmpHeaders& input) {
   BmpHeaders output = input;
+  const std::int32_t rowsOffset = std::max(input.file.bfOffBits, kStandardRowsOffset);
   output.file.bfOffBits = rowsOffset;
   output.file.bfSize = static_cast<std::int32_t>(
       static_cast<std::int64_t>(input.info.biWidth) * input.info.biHeight + rowsOffset);
+  output.info.biSize = kInfoHeaderSize;
   output.info.biBitCount = 8;
   output.info.biCompression = kBiRgb;
+  // A count of the input's own colours would make readers take only those of the 256 written.
+  if (output.info.biClrUsed != 0) output.info.biClrUsed = kPaletteEntries;
   return output;
 }
 
 // The file as written, padding included, must stay within what a BMP's 32-bit sizes describe.
-void RequireFileSize(const BmpHeaders& input, std::int32_t rowsOffset, const std::string& name) {
-  const std::int64_t size = PaddedRowBytes(input.info.biWidth) * input.info.biHeight + rowsOffset;
-  if (size > std::numeric_limits<std::int32_t>::max() ||
-      size < std::numeric_limits<std::int32_t>::min()) {
-    RefuseOperation(name + " is too large: " + std::to_string(input.info.biWidth) + " x " +
-                    std::to_string(input.info.biHeight) + " pixels exceed a BMP file's size");
+void RequireFileSize(const BmpHeaders& output, const std::string& name) {
+  const std::int64_t size =
+      PaddedRowBytes(output.info.biWidth) * output.info.biHeight + output.file.bfOffBits;
+  if (size > std::numeric_limits<std::int32_t>::max()) {
+    RefuseOperation(name + " is too large: " + std::to_string(output.info.biWidth) + " x " +
+                    std::to_string(output.info.biHeight) + " pixels exceed a BMP file's size");
   }
+}
+
+Palette GreyRamp() {
+  Palette grey{};
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    const auto level = static_cast<std::uint8_t>(i);
+    grey.at(static_cast<std::size_t>(i)) = RGBQUAD{level, level, level, 0};
+  }
+  return grey;
 }
 
 // The next pattern row into RowBuffer. The pattern starts again at its bottom row when it runs
@@ -116,12 +128,6 @@ void ReadPatternRow(BinaryFile& pattern) {
   ReadRow(pattern, PatternHeaders.info);
 }
 
-void WriteOutputRow(BinaryFile& output, int width) {
-  output.Write(RowBuffer.data(), static_cast<std::size_t>(width));
-  const int padding = static_cast<int>(PaddedRowBytes(width)) - width;
-  if (padding > 0) output.Write(RowBuffer.data(), static_cast<std::size_t>(padding));
-}
-
 void MarkProgress(int row, bool diskVid) {
   if (diskVid) {
     MoveCursor(1, 25);
@@ -150,18 +156,19 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
   // before the screen is opened and before the output file is created.
   BinaryFile inputFile;
   BinaryFile patternFile;
-  BinaryFile outputFile;
   inputFile.OpenRead(input);
   patternFile.OpenRead(pattern);
   ReadFileHeader(inputFile, InputHeaders.file);
   ReadFileHeader(patternFile, PatternHeaders.file);
+  RequireWindowsInfoHeader(inputFile, input);
   ReadInfoHeader(inputFile, InputHeaders.info);
+  RequireWindowsInfoHeader(patternFile, pattern);
   ReadInfoHeader(patternFile, PatternHeaders.info);
   RequireUsablePicture(InputHeaders.info, input);
   RequireUsablePicture(PatternHeaders.info, pattern);
   RequireUsableRepeatScale();
-  const std::int32_t rowsOffset = OutputRowsOffset(InputHeaders);
-  RequireFileSize(InputHeaders, rowsOffset, input);
+  const BmpHeaders outputHeaders = OutputHeaders(InputHeaders);
+  RequireFileSize(outputHeaders, input);
 
   if (!diskVid) {
     // Shows the input (and reads its headers and palette again); the run draws over it.
@@ -172,19 +179,18 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
     RequireOpenGraphicsScreen();
   }
 
-  outputFile.Create(output);
-  const BmpHeaders outputHeaders = OutputHeaders(InputHeaders, rowsOffset);
+  // Until the palette keys run, a file that ends early gets the grey ramp the finish would give.
+  const Palette grey = GreyRamp();
+  PictureWriter outputFile;
+  outputFile.Create(output, outputHeaders, grey);
   InputHeaders.file.bfSize = outputHeaders.file.bfSize;
-  WriteHeaders(outputFile, outputHeaders);
-  ReadFilePalette(patternFile, PaletteEntryCount(PatternHeaders.info.biBitCount));
+  ReadPaletteOf(patternFile, PatternHeaders.info);
   inputFile.Seek(InputHeaders.file.bfOffBits);
   patternFile.Seek(PatternHeaders.file.bfOffBits);
-  outputFile.Seek(rowsOffset);
 
   const int width = InputHeaders.info.biWidth;
   const int height = InputHeaders.info.biHeight;
   CurrentRow = RowGeometry{width, width / 2, CurrentSettings.RepeatScale / 2, height - 1};
-  int rowsWritten = 0;
 
   for (int row = height - 1; row >= 0 && !CurrentSettings.StopRequested; --row) {
     CurrentRow.row = row;
@@ -195,8 +201,7 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
     MarkProgress(row, diskVid);
     ComputeHiddenRow();
     if (!diskVid && 5LL * row > 4LL * height) StampCaption(row, width);
-    WriteOutputRow(outputFile, width);
-    ++rowsWritten;
+    outputFile.WriteRow(RowBuffer, width);
     PollStopKey();
   }
 
@@ -207,24 +212,18 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
     const auto level = static_cast<std::uint8_t>(i);
     SetOutputPaletteEntry(i, level, level, level);
   }
+  outputFile.UsePalette(OutputPalette);
+  outputFile.Flush();  // the rows are in the file while the user chooses colours
   if (!diskVid) {
     DrawFocusDots();
+    // The picture being coloured is the 8-bit output: the file's own palette (key O) gives it
+    // all 256 entries, whatever the depth of the input.
+    const std::uint16_t inputBits = InputHeaders.info.biBitCount;
+    InputHeaders.info.biBitCount = 8;
     PaletteControls();
+    InputHeaders.info.biBitCount = inputBits;
   }
-
-  if (height > 0 && rowsWritten < height) {
-    // A stopped run: the headers describe the rows that were made, so every reader opens them.
-    BmpHeaders made = outputHeaders;
-    made.info.biHeight = rowsWritten;
-    made.info.biSizeImage = static_cast<std::int32_t>(std::min<std::int64_t>(
-        PaddedRowBytes(width) * rowsWritten, std::numeric_limits<std::int32_t>::max()));
-    made.file.bfSize = width * rowsWritten + rowsOffset;
-    outputFile.Seek(0);
-    WriteHeaders(outputFile, made);
-  }
-  outputFile.Seek(kPaletteOffset);
-  WritePalette(outputFile, OutputPalette, PaletteEntryCount(InputHeaders.info.biBitCount));
-  outputFile.Close();
+  outputFile.Finish();
   if (!diskVid) CloseGraphicsScreen();
   CurrentSettings.OutputMade = true;
 }

@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_writer.h"
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "display/modes.h"
 #include "display/palette.h"
 #include "display/palette_controls.h"
 #include "generators/generators.h"
-#include "platform/files.h"
 #include "shell/console.h"
 #include "shell/random.h"
 #include "shell/settings.h"
@@ -21,7 +21,7 @@ constexpr std::string_view kPatternFileName = "PTVORLAX.BMP";
 constexpr std::string_view kGeneratingText = "Generating Pattern File PTVORLAX.BMP";
 constexpr int kSide = 100;
 constexpr std::int32_t kPixelBytes = kSide * kSide;
-constexpr std::int32_t kFileSize = kPaletteOffset + 256 * 4 + kPixelBytes;  // 11078
+constexpr std::int32_t kFileSize = kStandardRowsOffset + kPixelBytes;  // 11078
 
 // Row n from the top, column i from the left, r = Random(5). The sum lies in 875..1174, so the
 // remainder is taken of a positive number.
@@ -41,7 +41,7 @@ void SetPatternHeaders() {
 
 // Bottom row first, as the file keeps them; on a screen the pattern also shows, the right way up,
 // at the left of the lower half. The random draws are the same with or without a screen.
-void WritePatternRows(BinaryFile& file, bool drawing) {
+void WritePatternRows(PictureWriter& file, bool drawing) {
   const int top = ScreenMaxY() / 2;
   for (int n = kSide - 1; n >= 0; --n) {
     for (int i = 0; i < kSide; ++i) {
@@ -49,7 +49,7 @@ void WritePatternRows(BinaryFile& file, bool drawing) {
       RowBuffer.at(static_cast<std::size_t>(i)) = value;
       if (drawing) WritePixel(i, top + n, value);
     }
-    file.Write(RowBuffer.data(), kSide);
+    file.WriteRow(RowBuffer, kSide);
   }
 }
 
@@ -68,16 +68,13 @@ void MakeRandomDotPattern() {
   }
 
   CurrentSettings.PatternName = kPatternFileName;
-  BinaryFile file;
-  file.Create(CurrentSettings.PatternName);
+  PictureWriter file;
   SetPatternHeaders();
-  WriteHeaders(file, InputHeaders);
-  file.Seek(InputHeaders.file.bfOffBits);  // the palette goes in last
+  file.Create(CurrentSettings.PatternName, InputHeaders, OutputPalette);
   WritePatternRows(file, drawing);
+  file.Flush();  // the rows are in the file while the user chooses colours
 
   PaletteControls();
-  file.Seek(kPaletteOffset);
-  WritePalette(file, OutputPalette, 1 << InputHeaders.info.biBitCount);
-  file.Close();
+  file.Finish();
   if (drawing) CloseGraphicsScreen();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_writer.h"
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "display/modes.h"
@@ -10,7 +11,6 @@
 #include "display/palette_controls.h"
 #include "generators/generators.h"
 #include "generators/shapes.h"
-#include "platform/files.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
 
@@ -41,13 +41,13 @@ void SetShapeHeaders() {
 
 // Bottom row first, as the file keeps them. Each row leaves a mark in the leftmost column once
 // it is written, so the file keeps the shape's own pixel there.
-void SaveScreenRows(BinaryFile& file) {
+void SaveScreenRows(PictureWriter& file) {
   const int width = InputHeaders.info.biWidth;
   for (int y = InputHeaders.info.biHeight - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
       RowBuffer.at(static_cast<std::size_t>(x)) = static_cast<std::uint8_t>(ReadPixel(x, y));
     }
-    file.Write(RowBuffer.data(), static_cast<std::size_t>(width));
+    file.WriteRow(RowBuffer, width);
     WritePixel(0, y, y % 256);
   }
 }
@@ -60,14 +60,13 @@ void SaveShapeAsInput() {
   RequireOpenGraphicsScreen();
 
   CurrentSettings.InputName = kShapeFileName;
-  BinaryFile file;
-  file.Create(CurrentSettings.InputName);
+  PictureWriter file;
   SetShapeHeaders();
-  WriteHeaders(file, InputHeaders);
-  file.Seek(InputHeaders.file.bfOffBits);  // the palette goes in last
+  file.Create(CurrentSettings.InputName, InputHeaders, OutputPalette);
 
   DrawDepthShape();
   SaveScreenRows(file);
+  file.Flush();  // the rows are in the file while the user chooses colours
 
   SetDrawColour(kSavedTextColour);
   SetTextScale(1);
@@ -75,9 +74,6 @@ void SaveShapeAsInput() {
   DrawText(ScreenMaxX() / 2, kSavedTextY, "File saved as VORLAX.BMP");
   RandomisePalette(256);
   PaletteControls();
-
-  file.Seek(kPaletteOffset);
-  WritePalette(file, OutputPalette, 1 << InputHeaders.info.biBitCount);
-  file.Close();
+  file.Finish();
   CloseGraphicsScreen();
 }

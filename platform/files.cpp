@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/exit.h"
@@ -33,40 +36,50 @@ bool IsNulName(std::string_view name) {
 }
 
 BinaryFile::~BinaryFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (...) {
+    // Leaving already: the bytes that could not be written are lost either way.
+  }
+  ::close(fd_);
 }
 
-void BinaryFile::OpenRead(std::string_view name) {
+void BinaryFile::Reset(std::string_view name, bool writing) {
   if (open_) Close();
   name_ = std::string(name);
   position_ = 0;
   size_ = 0;
-  writing_ = false;
+  writing_ = writing;
   nul_ = IsNulName(name);
+  bufferStart_ = 0;
+  buffered_ = 0;
+  kernelPosition_ = 0;
+  stored_ = 0;
+}
+
+void BinaryFile::OpenRead(std::string_view name) {
+  Reset(name, false);
   if (!nul_) {
-    file_ = std::fopen(name_.c_str(), "rb");
-    if (file_ == nullptr) RunTimeError(OpenErrorNumber(errno, name_, kDosFileNotFound), "open", name_);
+    fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosFileNotFound), "open", name_);
     struct stat info {};
-    if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
-      std::fclose(file_);
-      file_ = nullptr;
+    if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
       RunTimeError(kDosAccessDenied, "open", name_);
     }
     size_ = info.st_size;
+    stored_ = size_;
   }
   open_ = true;
 }
 
 void BinaryFile::Create(std::string_view name) {
-  if (open_) Close();
-  name_ = std::string(name);
-  position_ = 0;
-  size_ = 0;
-  writing_ = true;
-  nul_ = IsNulName(name);
+  Reset(name, true);
   if (!nul_) {
-    file_ = std::fopen(name_.c_str(), "wb");
-    if (file_ == nullptr) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
+    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
   }
   open_ = true;
 }
@@ -75,13 +88,53 @@ void BinaryFile::RequireOpen(std::string_view what) const {
   if (!open_) RunTimeError(kDosFileNotOpen, what, name_);
 }
 
+// The system's file position follows ours only where a transfer needs it, so a file that cannot
+// seek (a pipe) still takes sequential reads and writes.
+void BinaryFile::MoveTo(std::int64_t offset) {
+  if (kernelPosition_ == offset) return;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "seek", name_);
+  }
+  kernelPosition_ = offset;
+}
+
+void BinaryFile::Fill() {
+  const std::size_t capacity =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, kBufferSize));
+  if (buffer_.size() < capacity) buffer_.resize(capacity);
+  buffered_ = 0;
+  bufferStart_ = position_;
+  MoveTo(position_);
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) kernelPosition_ = -1;
+    if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", name_);
+    buffered_ = static_cast<std::size_t>(got);
+    kernelPosition_ += got;
+    return;
+  }
+}
+
 void BinaryFile::Read(void* data, std::size_t count) {
   RequireOpen("read");
   if (count == 0) return;
   if (nul_ || writing_) RunTimeError(kDosReadError, "read", name_);
-  const std::size_t got = std::fread(data, 1, count, file_);
-  position_ += static_cast<std::int64_t>(got);
-  if (got != count) RunTimeError(kDosReadError, "read", name_);
+  auto* target = static_cast<std::uint8_t*>(data);
+  while (count > 0) {
+    const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(buffered_);
+    if (position_ < bufferStart_ || position_ >= end) {
+      Fill();
+      if (buffered_ == 0) RunTimeError(kDosReadError, "read", name_);
+      continue;
+    }
+    const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+    const std::size_t part = std::min(count, buffered_ - offset);
+    std::memcpy(target, buffer_.data() + offset, part);
+    target += part;
+    count -= part;
+    position_ += static_cast<std::int64_t>(part);
+  }
 }
 
 std::uint8_t BinaryFile::ReadByte() {
@@ -94,17 +147,50 @@ void BinaryFile::Write(const void* data, std::size_t count) {
   RequireOpen("write");
   if (count == 0 || nul_) return;
   if (!writing_) RunTimeError(kDosAccessDenied, "write", name_);
-  const std::size_t put = std::fwrite(data, 1, count, file_);
-  if (put != count) RunTimeError(DosErrorNumber(errno, kDosWriteError), "write", name_);
-  position_ += static_cast<std::int64_t>(put);
-  size_ = std::max(size_, position_);
+  // The buffer holds one run of bytes: a write elsewhere sends what it holds first.
+  if (buffered_ > 0 && position_ != bufferStart_ + static_cast<std::int64_t>(buffered_)) Flush();
+  if (buffered_ == 0) bufferStart_ = position_;
+  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
+  const auto* source = static_cast<const std::uint8_t*>(data);
+  while (count > 0) {
+    const std::size_t part = std::min(count, kBufferSize - buffered_);
+    std::memcpy(buffer_.data() + buffered_, source, part);
+    buffered_ += part;
+    source += part;
+    count -= part;
+    position_ += static_cast<std::int64_t>(part);
+    size_ = std::max(size_, position_);
+    if (buffered_ == kBufferSize) Flush();
+  }
+}
+
+void BinaryFile::Flush() {
+  if (!writing_ || fd_ < 0 || buffered_ == 0) return;
+  // The bytes leave the buffer whatever happens: after a failed write the program ends, and a
+  // second try at the same bytes would fail the same way.
+  const std::size_t count = buffered_;
+  const std::int64_t start = bufferStart_;
+  buffered_ = 0;
+  bufferStart_ = position_;
+  MoveTo(start);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::write(fd_, buffer_.data() + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) kernelPosition_ = -1;  // unknown after a failed write
+    if (put < 0) RunTimeError(DosErrorNumber(errno, kDosWriteError), "write", name_);
+    if (put == 0) RunTimeError(kDosWriteError, "write", name_);
+    done += static_cast<std::size_t>(put);
+    kernelPosition_ += put;
+    stored_ = std::max(stored_, kernelPosition_);
+  }
 }
 
 void BinaryFile::Seek(std::int64_t offset) {
   RequireOpen("seek");
   if (nul_) return;
-  if (offset < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-    RunTimeError(DosErrorNumber(errno, kDosReadError), "seek", name_);
+  if (offset < 0) {
+    RunTimeError(DosErrorNumber(EINVAL, writing_ ? kDosWriteError : kDosReadError), "seek", name_);
   }
   position_ = offset;
 }
@@ -117,13 +203,18 @@ bool BinaryFile::AtEnd() const {
 void BinaryFile::Close() {
   RequireOpen("close");
   open_ = false;
-  if (file_ != nullptr) {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) {
-      RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "close",
-                   name_);
-    }
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "close", name_);
   }
 }
 

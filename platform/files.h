@@ -2,16 +2,22 @@
 // Binary files with a record size of one byte, as the program's readers and writers use them.
 // Every failure ends the program with a run-time error. The name "NUL", in any case, is the null
 // device wherever a file is opened: reading gives end of file at once, writing discards.
+//
+// Reads and writes go through a buffer of the file's own, so a picture costs a few large system
+// calls rather than one per row. A write that fails is reported as a write, whichever later
+// operation (a seek, a flush, the close) hands the bytes to the system.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 bool IsNulName(std::string_view name);
 
 class BinaryFile {
  public:
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
   BinaryFile() = default;
   ~BinaryFile();  // closes a file still open, without reporting (the program is already leaving)
   BinaryFile(const BinaryFile&) = delete;
@@ -23,10 +29,14 @@ class BinaryFile {
   void Read(void* data, std::size_t count);  // exactly count bytes, else run-time error 100
   std::uint8_t ReadByte();
   void Write(const void* data, std::size_t count);
+  void Flush();  // what was written is in the file
   void Seek(std::int64_t offset);
   bool AtEnd() const;  // position at or beyond the end (always true for NUL)
   std::int64_t Position() const { return position_; }
   std::int64_t Size() const { return size_; }
+  // The end of what the system has taken: short of Size() by what is still buffered, or by what a
+  // failed write lost.
+  std::int64_t StoredSize() const { return stored_; }
   void Close();
 
   bool IsOpen() const { return open_; }
@@ -34,14 +44,23 @@ class BinaryFile {
   const std::string& Name() const { return name_; }
 
  private:
+  void Reset(std::string_view name, bool writing);
   void RequireOpen(std::string_view what) const;
-  std::FILE* file_ = nullptr;
+  void MoveTo(std::int64_t offset);
+  void Fill();  // reads the bytes from position_ on into the buffer
+  int fd_ = -1;
   std::string name_;
   bool open_ = false;
   bool nul_ = false;
   bool writing_ = false;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
+  // The buffered bytes are the file's bytes from bufferStart_ on: read ahead, or not yet written.
+  std::vector<std::uint8_t> buffer_;
+  std::int64_t bufferStart_ = 0;
+  std::size_t buffered_ = 0;
+  std::int64_t kernelPosition_ = 0;
+  std::int64_t stored_ = 0;
 };
 
 // True when both names exist and are the same file (device and inode), whatever their spelling.

@@ -3,13 +3,25 @@
 #include <string>
 
 #include "platform/sdl_tone.h"
+#include "platform/signals.h"
 
 PipeConsole::PipeConsole(std::FILE* keys, std::FILE* transcript)
-    : keys_(keys), transcript_(transcript) {}
+    : keys_(keys), transcript_(transcript) {
+  CatchEndSignals();
+}
+
+PipeConsole::~PipeConsole() {
+  ReleaseEndSignals();
+}
+
+bool PipeConsole::BreakPending() {
+  return EndSignalArrived();
+}
 
 int PipeConsole::TakeByte() {
   idled_ = false;
-  const int byte = std::fgetc(keys_);
+  // A signal interrupts the wait (the handlers do not restart it) and ends as Ctrl-Break does.
+  const int byte = EndSignalArrived() ? EOF : std::fgetc(keys_);
   if (byte == EOF) return kKeyBreak;  // the script is over: end as Ctrl-Break does, never hang
   return byte == 10 ? 13 : byte;
 }
@@ -19,11 +31,17 @@ int PipeConsole::WaitKey(const TextScreen& screen, int) {
   return TakeByte();
 }
 
-int PipeConsole::PollKey(const TextScreen&) { return idled_ ? TakeByte() : kKeyNone; }
+int PipeConsole::PollKey(const TextScreen&) {
+  return idled_ ? TakeByte() : kKeyNone;
+}
 
-void PipeConsole::Sound(int hz, int ms) { PlayTone(hz, ms); }
+void PipeConsole::Sound(int hz, int ms) {
+  PlayTone(hz, ms);
+}
 
-void PipeConsole::Finish(const TextScreen& screen) { WriteScreen(screen); }
+void PipeConsole::Finish(const TextScreen& screen) {
+  WriteScreen(screen);
+}
 
 void PipeConsole::WriteScreen(const TextScreen& screen) {
   if (transcript_ == nullptr || (written_ && screen.version == writtenVersion_)) return;

@@ -8,7 +8,11 @@
 
 class PipeConsole : public ConsoleBackend {
  public:
+  // Terminating signals end the program as Ctrl-Break does while the console exists.
   PipeConsole(std::FILE* keys, std::FILE* transcript);
+  ~PipeConsole() override;
+  PipeConsole(const PipeConsole&) = delete;
+  PipeConsole& operator=(const PipeConsole&) = delete;
 
   int WaitKey(const TextScreen& screen, int timeoutMs) override;
   int PollKey(const TextScreen& screen) override;
@@ -16,6 +20,7 @@ class PipeConsole : public ConsoleBackend {
   void Refresh(const TextScreen&) override {}
   void Sound(int hz, int ms) override;
   void Finish(const TextScreen& screen) override;
+  bool BreakPending() override;
 
  private:
   int TakeByte();
@@ -27,5 +32,6 @@ class PipeConsole : public ConsoleBackend {
   std::uint64_t writtenVersion_ = 0;
 };
 
-// The transcript form of a screen: 25 lines without trailing blanks, then a line holding a form feed.
+// The transcript form of a screen: 25 lines without trailing blanks, then a line holding a form
+// feed.
 void WriteScreenTranscript(std::FILE* out, const TextScreen& screen);

@@ -146,6 +146,7 @@ TEST_F(FileReportTest, EveryFieldHasItsOwnLine) {
   lines[5] = "Compression Scheme: 1 (RLE8) 256-color Compression)  ";
   lines[6] = "Reserved1: 7";
   lines[7] = "Reserved2: 65535";
+  lines[10] = "Size Of Color Info: 64";  // the 16 colours the file says it uses
   lines[11] = "Image Offset: 99";
   lines[12] = "Structure Size: 41";
   lines[13] = "Picture Width: 3";

@@ -319,7 +319,7 @@ TEST_F(DiskVideoTest, TinyPicturesSketchEveryRow) {
   }
 }
 
-TEST_F(DiskVideoTest, EmptyAndUpsideDownHeadersShowNothing) {
+TEST_F(DiskVideoTest, EmptyHeadersShowNothingAndTopDownOnesAreRefused) {
   for (const int height : {0, -5, std::numeric_limits<std::int32_t>::min()}) {
     ResetConsole();
     BmpSpec bmp = Picture8(4, 5, RowNumber);
@@ -329,7 +329,11 @@ TEST_F(DiskVideoTest, EmptyAndUpsideDownHeadersShowNothing) {
     const auto info = EncodeInfoHeader(headers.info);
     std::copy(info.begin(), info.end(), bytes.begin() + kFileHeaderSize);
     WriteFileBytes("ODD.BMP", bytes);
-    EXPECT_NO_THROW(ShowBmpFile("ODD.BMP")) << height;
+    if (height < 0) {
+      EXPECT_THROW(ShowBmpFile("ODD.BMP"), OperationRefused) << height;
+    } else {
+      EXPECT_NO_THROW(ShowBmpFile("ODD.BMP")) << height;
+    }
     EXPECT_EQ(ScreenText(ConsoleScreen()), "") << height;
   }
 }

@@ -2,7 +2,9 @@
 // that are refused before any file is created.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,11 +121,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-BmpSpec Raw(int width, int height, int bitCount) {
+BmpSpec Raw(int width, int height, int bitCount, int compression = kBiRgb) {
   BmpSpec bmp;
   bmp.width = width;
   bmp.height = height;
   bmp.bitCount = bitCount;
+  bmp.compression = compression;
   bmp.useRawData = true;  // headers and palette only: enough for a refusal
   return bmp;
 }
@@ -162,7 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PaddedSizeBeyond32Bits", Raw(1, 1000000000, 8), Raw(32, 8, 8),
                     "TORUS.BMP is too large"},
         RefusalCase{"TwoBitInput", Raw(64, 8, 2), Raw(32, 8, 8), "TORUS.BMP has 2 bits per pixel"},
-        RefusalCase{"NoBitsPattern", Raw(64, 8, 8), Raw(32, 8, 0), "PT1.BMP has 0 bits per pixel"}),
+        RefusalCase{"NoBitsPattern", Raw(64, 8, 8), Raw(32, 8, 0), "PT1.BMP has 0 bits per pixel"},
+        // Rows read top row first would come out upside down.
+        RefusalCase{"TopDownInput", Raw(8, -5, 8), Raw(32, 8, 8),
+                    "TORUS.BMP is stored top-down: save it bottom-up"},
+        RefusalCase{"LowestHeightInput", Raw(4, std::numeric_limits<std::int32_t>::min(), 8),
+                    Raw(32, 8, 8), "TORUS.BMP is stored top-down"},
+        RefusalCase{"TopDownPattern", Raw(64, 8, 8), Raw(32, -8, 8), "PT1.BMP is stored top-down"},
+        // Found before the output is created, not at the first row.
+        RefusalCase{"Rle4Pattern", Raw(64, 8, 8), Raw(32, 8, 4, 2),
+                    "Unable to use this compressed file: PT1.BMP (compression 2)"},
+        RefusalCase{"BitFieldsInput", Raw(64, 8, 8, 3), Raw(32, 8, 8),
+                    "Unable to use this compressed file: TORUS.BMP (compression 3)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(HideModesTest, RepeatScaleOfZeroIsRefused) {

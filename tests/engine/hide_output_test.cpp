@@ -185,7 +185,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
 
 class HideLayoutTest : public HideTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(HideLayoutTest, RowsFollowThePaletteOfTheInputsBitCount) {
+TEST_P(HideLayoutTest, RowsFollowAWholePaletteWhateverTheInputsBitCount) {
   const LayoutCase& c = GetParam();
   BmpSpec input = Picture(100, 10, Flat, c.bitCount);
   input.paletteEntries = c.paletteEntries;
@@ -210,47 +210,14 @@ TEST_P(HideLayoutTest, RowsFollowThePaletteOfTheInputsBitCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InputKinds, HideLayoutTest,
-                         ::testing::Values(LayoutCase{8, -1, 1078, 256}, LayoutCase{4, -1, 118, 16},
-                                           LayoutCase{1, -1, 62, 2},
+                         // The output holds the pattern's values 0..255 whatever the input's
+                         // depth, so it has a colour for each of them.
+                         ::testing::Values(LayoutCase{8, -1, 1078, 256},
+                                           LayoutCase{4, -1, 1078, 256},
+                                           LayoutCase{1, -1, 1078, 256},
                                            // An 8-bit file with a short palette: the rows move
                                            // behind the 256 entries written.
                                            LayoutCase{8, 16, 1078, 256}));
-
-TEST_F(HideOutputTest, TopDownInputMakesNoRow) {
-  BmpSpec input = Picture(8, 0, Flat);
-  input.height = -5;
-  WriteInput(input);
-  WritePattern(Picture(8, 4, SmallPattern));
-  ASSERT_EQ(RunWith("h0", {"\r", "q"}).code, 0);
-  const OutputFile out("HIDDEN.BMP");
-  EXPECT_EQ(out.headers.info.biHeight, -5);
-  EXPECT_EQ(out.headers.file.bfSize, 8 * -5 + 1078);
-  EXPECT_EQ(out.bytes.size(), 1078u);
-  EXPECT_TRUE(CurrentSettings.OutputMade);
-}
-
-TEST_F(HideOutputTest, TopDownInputWhoseWidthTimesHeightLeaves32BitsKeepsItsSize) {
-  // 4 x -1000000000 lies below the 32-bit range; with the rows 2000000000 bytes on, the size
-  // W x H + offset is back inside it.
-  const BmpSpec input = Picture(4, 0, Flat);
-  std::vector<std::uint8_t> bytes = MakeBmp(input);
-  BmpHeaders headers = BmpSpecHeaders(input);
-  headers.info.biHeight = -1000000000;
-  headers.file.bfOffBits = 2000000000;
-  const auto file = EncodeFileHeader(headers.file);
-  const auto info = EncodeInfoHeader(headers.info);
-  std::copy(file.begin(), file.end(), bytes.begin());
-  std::copy(info.begin(), info.end(), bytes.begin() + kFileHeaderSize);
-  WriteFileBytes("TORUS.BMP", bytes);
-  WritePattern(Picture(8, 4, SmallPattern));
-  ASSERT_EQ(RunWith("h0", {"\r", "q"}).code, 0);
-
-  const OutputFile out("HIDDEN.BMP");
-  EXPECT_EQ(out.headers.file.bfOffBits, 2000000000);
-  EXPECT_EQ(out.headers.file.bfSize, -2000000000);
-  EXPECT_EQ(out.bytes.size(), 1078u);  // headers and palette; no row
-  EXPECT_TRUE(CurrentSettings.OutputMade);
-}
 
 TEST_F(HideOutputTest, StoppedRunKeepsTheBottomRowsWithHeadersThatSaySo) {
   WriteInput(Picture(40, 20, Flat));

@@ -1,18 +1,18 @@
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
-
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/directory.h"
 #include "platform/exit.h"
-#include "platform/files.h"
 #include "tests/support/whole_program.h"
 
 namespace {
@@ -85,8 +85,16 @@ TEST(BinaryFile, FailuresEndWithTheirDosNumberNamingTheFile) {
     std::function<void()> action;
   };
   const std::vector<Case> cases = {
-      {"missing file", kDosFileNotFound, [] { BinaryFile f; f.OpenRead("MISSING.BMP"); }},
-      {"missing folder", kDosPathNotFound, [] { BinaryFile f; f.OpenRead("NOPE/X.BMP"); }},
+      {"missing file", kDosFileNotFound,
+       [] {
+         BinaryFile f;
+         f.OpenRead("MISSING.BMP");
+       }},
+      {"missing folder", kDosPathNotFound,
+       [] {
+         BinaryFile f;
+         f.OpenRead("NOPE/X.BMP");
+       }},
       {"short read", kDosReadError,
        [] {
          BinaryFile f;
@@ -94,9 +102,21 @@ TEST(BinaryFile, FailuresEndWithTheirDosNumberNamingTheFile) {
          std::uint8_t buffer[14];
          f.Read(buffer, sizeof buffer);
        }},
-      {"directory", kDosAccessDenied, [] { BinaryFile f; f.OpenRead("SUB"); }},
-      {"create in directory", kDosAccessDenied, [] { BinaryFile f; f.Create("SUB"); }},
-      {"not open", kDosFileNotOpen, [] { BinaryFile f; f.ReadByte(); }},
+      {"directory", kDosAccessDenied,
+       [] {
+         BinaryFile f;
+         f.OpenRead("SUB");
+       }},
+      {"create in directory", kDosAccessDenied,
+       [] {
+         BinaryFile f;
+         f.Create("SUB");
+       }},
+      {"not open", kDosFileNotOpen,
+       [] {
+         BinaryFile f;
+         f.ReadByte();
+       }},
       {"close twice", kDosFileNotOpen,
        [] {
          BinaryFile f;
@@ -111,22 +131,98 @@ TEST(BinaryFile, FailuresEndWithTheirDosNumberNamingTheFile) {
     EXPECT_NE(exit.message.find(std::to_string(c.code)), std::string::npos) << exit.message;
   }
   if (!root) {
-    const ProgramExit exit = EndingOf([] { BinaryFile f; f.OpenRead("LOCKED.BMP"); });
+    const ProgramExit exit = EndingOf([] {
+      BinaryFile f;
+      f.OpenRead("LOCKED.BMP");
+    });
     EXPECT_EQ(exit.code, kDosAccessDenied);
     EXPECT_NE(exit.message.find("LOCKED.BMP"), std::string::npos);
   }
 }
 
-TEST(BinaryFile, AFullDiskIsAWriteError) {
+// The bytes reach the system later than the call that wrote them; the failure is still told as
+// the write it is, whichever operation handed them over.
+TEST(BinaryFile, AFullDiskIsAWriteErrorWhereverTheBytesLeave) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const ProgramExit exit = EndingOf([] {
-    BinaryFile f;
-    f.Create("/dev/full");
-    std::vector<std::uint8_t> block(1 << 16, 1);
-    f.Write(block.data(), block.size());
-    f.Close();
-  });
-  EXPECT_EQ(exit.code, kDosWriteError);
+  struct Case {
+    const char* what;
+    std::function<void(BinaryFile&)> after;
+  };
+  const Case cases[] = {
+      {"a block larger than the buffer", [](BinaryFile&) {}},
+      {"the close", [](BinaryFile& f) { f.Close(); }},
+      {"a flush", [](BinaryFile& f) { f.Flush(); }},
+      {"a seek and a write elsewhere",
+       [](BinaryFile& f) {
+         f.Seek(0);
+         f.Write("x", 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    const bool large = std::string(c.what).find("larger") != std::string::npos;
+    const ProgramExit exit = EndingOf([&] {
+      BinaryFile f;
+      f.Create("/dev/full");
+      std::vector<std::uint8_t> block(large ? BinaryFile::kBufferSize + 1 : 100, 1);
+      f.Write(block.data(), block.size());
+      c.after(f);
+    });
+    EXPECT_EQ(exit.code, kDosWriteError) << c.what;
+    EXPECT_EQ(exit.message, "Runtime error 101: cannot write /dev/full") << c.what;
+  }
+}
+
+// Reads and writes across the buffer's edges give the file's own bytes, wherever the seeks go.
+TEST(BinaryFile, BufferedBytesAreTheFilesWhereverTheSeeksGo) {
+  TempFolder folder;
+  const std::size_t size = BinaryFile::kBufferSize * 2 + 123;
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  {
+    BinaryFile out;
+    out.Create("BIG.BIN");
+    for (std::size_t at = 0; at < size; at += 1000) {
+      out.Write(bytes.data() + at, std::min<std::size_t>(1000, size - at));
+    }
+    // Headers written last, over bytes that have long left the buffer.
+    out.Seek(2);
+    const std::uint8_t patch[] = {0xAA, 0xBB};
+    out.Write(patch, 2);
+    bytes[2] = 0xAA;
+    bytes[3] = 0xBB;
+    EXPECT_EQ(out.Size(), static_cast<std::int64_t>(size));
+    out.Close();
+  }
+  EXPECT_EQ(ReadFileBytes("BIG.BIN"), bytes);
+
+  BinaryFile in;
+  in.OpenRead("BIG.BIN");
+  const std::int64_t starts[] = {5, 0, static_cast<std::int64_t>(BinaryFile::kBufferSize) - 3,
+                                 static_cast<std::int64_t>(size) - 10};
+  for (const std::int64_t start : starts) {
+    in.Seek(start);
+    std::vector<std::uint8_t> got(10);
+    in.Read(got.data(), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + start)) << start;
+    EXPECT_EQ(in.Position(), start + 10);
+  }
+  EXPECT_TRUE(in.AtEnd());
+  const ProgramExit past = EndingOf([&] { in.ReadByte(); });
+  EXPECT_EQ(past.code, kDosReadError);
+}
+
+TEST(BinaryFile, AWriteBeyondTheEndLeavesZerosBetween) {
+  TempFolder folder;
+  BinaryFile out;
+  out.Create("GAP.BIN");
+  out.Write("ab", 2);
+  out.Seek(6);
+  out.Write("c", 1);
+  EXPECT_EQ(out.StoredSize(), 2);  // the write elsewhere sent the first bytes, not its own
+  out.Flush();
+  EXPECT_EQ(out.StoredSize(), 7);
+  out.Close();
+  EXPECT_EQ(ReadFileBytes("GAP.BIN"), (std::vector<std::uint8_t>{'a', 'b', 0, 0, 0, 0, 'c'}));
 }
 
 TEST(BinaryFile, WhatWasWrittenStaysWhenTheProgramEndsOnAnError) {
@@ -161,13 +257,13 @@ TEST(DosWildcardMatch, MatchesAsADosLookupDoes) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.BMP", "TORUS.BMP", true},   {"*.BMP", "torus.bmp", true},
-      {"*.BMP", "TORUS.MAP", false},  {"PT*.BMP", "PT1.BMP", true},
-      {"PT*.BMP", "pt.bmp", true},    {"PT*.BMP", "XPT1.BMP", false},
-      {"PT?.BMP", "PT1.BMP", true},   {"PT?.BMP", "PT12.BMP", false},
+      {"*.BMP", "TORUS.BMP", true},     {"*.BMP", "torus.bmp", true},
+      {"*.BMP", "TORUS.MAP", false},    {"PT*.BMP", "PT1.BMP", true},
+      {"PT*.BMP", "pt.bmp", true},      {"PT*.BMP", "XPT1.BMP", false},
+      {"PT?.BMP", "PT1.BMP", true},     {"PT?.BMP", "PT12.BMP", false},
       {"TORUS.BMP", "Torus.Bmp", true}, {"*", "ANY", true},
-      {"*.*", "README", false},       {"A*B*C", "AXXBYYC", true},
-      {"A*B*C", "AXXBYY", false},     {"", "", true},
+      {"*.*", "README", false},         {"A*B*C", "AXXBYYC", true},
+      {"A*B*C", "AXXBYY", false},       {"", "", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosWildcardMatch(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;

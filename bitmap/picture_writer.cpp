@@ -1,0 +1,89 @@
+#include "bitmap/picture_writer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+std::int64_t PaddedRowBytes(std::int64_t width) {
+  return (width + 3) / 4 * 4;
+}
+
+PictureWriter::~PictureWriter() {
+  if (!file_.IsOpen()) return;
+  // The program is leaving on its own account (Ctrl-Break, a signal, a failed write); the file
+  // keeps what the disk took, described by headers that the disk may still take.
+  try {
+    file_.Flush();
+  } catch (...) {
+    // A full disk: the rows it did not take are not counted below.
+  }
+  try {
+    WriteEnd();
+    file_.Close();
+  } catch (...) {
+    // Nothing more can be saved.
+  }
+}
+
+void PictureWriter::Create(std::string_view name, const BmpHeaders& headers,
+                           const Palette& palette) {
+  headers_ = headers;
+  headers_.info.biSize = kInfoHeaderSize;  // the fields of a wider header are not written
+  palette_ = &palette;
+  rows_ = 0;
+  file_.Create(name);
+  WriteHeaders(file_, headers_);
+  WritePalette(file_, *palette_, kPaletteEntries);
+  // On the disk before the first row, so that a disk that fills up still leaves a picture.
+  file_.Flush();
+  file_.Seek(headers_.file.bfOffBits);
+}
+
+void PictureWriter::UsePalette(const Palette& palette) {
+  palette_ = &palette;
+}
+
+void PictureWriter::WriteRow(std::span<const std::uint8_t> pixels, int width) {
+  const auto count = static_cast<std::size_t>(std::max(width, 0));
+  file_.Write(pixels.first(count).data(), count);
+  const auto padding = static_cast<std::size_t>(PaddedRowBytes(width)) - count;
+  if (padding > 0) file_.Write(pixels.first(padding).data(), padding);
+  ++rows_;
+}
+
+void PictureWriter::Flush() {
+  file_.Flush();
+}
+
+void PictureWriter::Finish() {
+  WriteEnd();
+  file_.Close();
+}
+
+int PictureWriter::RowsStored() const {
+  if (file_.IsNul()) return rows_;
+  const std::int64_t rowBytes = PaddedRowBytes(headers_.info.biWidth);
+  const std::int64_t stored = file_.StoredSize() - headers_.file.bfOffBits;
+  if (rowBytes <= 0 || stored <= 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(rows_, stored / rowBytes));
+}
+
+void PictureWriter::WriteEnd() {
+  file_.Flush();
+  const int rows = RowsStored();
+  const std::int32_t height = headers_.info.biHeight;
+  if (height > 0 && rows < height) {
+    // Headers that claim rows the file lacks make every other reader refuse the file.
+    BmpHeaders made = headers_;
+    const std::int64_t width = headers_.info.biWidth;
+    made.info.biHeight = rows;
+    made.info.biSizeImage = static_cast<std::int32_t>(std::min<std::int64_t>(
+        PaddedRowBytes(width) * rows, std::numeric_limits<std::int32_t>::max()));
+    made.file.bfSize = static_cast<std::int32_t>(std::min<std::int64_t>(
+        width * rows + headers_.file.bfOffBits, std::numeric_limits<std::int32_t>::max()));
+    file_.Seek(0);
+    WriteHeaders(file_, made);
+  }
+  file_.Seek(kPaletteOffset);
+  WritePalette(file_, *palette_, kPaletteEntries);
+}
