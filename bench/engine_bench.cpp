@@ -17,7 +17,7 @@
 #include "engine/rows.h"
 #include "platform/console_backend.h"
 #include "platform/files.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 

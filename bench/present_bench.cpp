@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/graphics.h"
-#include "platform/headless_presenter.h"
-#include "platform/sdl_window_presenter.h"
+#include "platform/backends/headless_presenter.h"
+#include "platform/backends/sdl_window_presenter.h"
 
 namespace {
 

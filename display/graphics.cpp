@@ -4,7 +4,7 @@
 
 #include "display/driver_file.h"
 #include "display/graphics_state.h"
-#include "platform/console_backend.h"
+#include "shell/console.h"
 
 GraphicsDevice Device;
 
@@ -188,6 +188,7 @@ void NoteDrawing() {
 void InstallPresenter(Presenter* presenter) {
   // The presenter that goes is left alone: it may be gone already.
   Device.presenter = presenter;
+  InstallPictureHooks(PictureHooks{PresentFrame, WaitForFrame});
   if (Device.open && presenter) {
     presenter->Open(Device.width, Device.height);
     ShowFrame();
@@ -196,10 +197,6 @@ void InstallPresenter(Presenter* presenter) {
 
 void PresentFrame() {
   if (Device.open && Device.changed) ShowFrame();
-}
-
-int PollPresenterKey() {
-  return Device.presenter ? Device.presenter->PollKey() : kKeyNone;
 }
 
 void WaitForFrame() {

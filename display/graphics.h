@@ -55,9 +55,8 @@ void SetPalette16(int entry, int value);                     // EGA colour value
 
 // The platform side.
 void InstallPresenter(Presenter* presenter);
-void PresentFrame();     // show what is drawn now (before a key wait, on close)
-int PollPresenterKey();  // a key typed in the presenter's window, or kKeyNone
-void WaitForFrame();     // pause until the presenter's next frame
+void PresentFrame();  // show what is drawn now (before a key wait, on close)
+void WaitForFrame();  // pause until the presenter's next frame
 
 // Inspection, for tests and tools.
 std::span<const std::uint8_t> Framebuffer();

@@ -33,7 +33,7 @@
 #include "fuzz/operations_input.h"
 #include "platform/console_backend.h"
 #include "platform/exit.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/random.h"
 #include "shell/refusal.h"

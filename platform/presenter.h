@@ -16,8 +16,6 @@ class Presenter {
   // Show the frame: width x height palette indices, row by row from the top.
   virtual void Present(std::span<const std::uint8_t> pixels, int width, int height,
                        const std::array<PresenterColour, 256>& palette) = 0;
-  // A key typed in the presenter's own window (console key codes), or kKeyNone.
-  virtual int PollKey() = 0;
   // Pauses until the next frame is due; a presenter that shows nothing returns at once.
   virtual void WaitFrame() = 0;
 };

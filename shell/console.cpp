@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "display/graphics.h"
 #include "platform/exit.h"
 
 namespace {
@@ -17,8 +16,11 @@ std::uint8_t attribute = 0x0F;
 int pendingSecondCode = -1;  // second code of an extended key, given at the next read
 int lookahead = kKeyNone;    // a key that KeyPressed took from the backend
 bool breaking = false;       // the break is being written: no console operation breaks again
+PictureHooks pictureHooks;
 
-void Touch() { ++screen.version; }
+void Touch() {
+  ++screen.version;
+}
 
 void ScrollUp() {
   std::copy(screen.cells.begin() + TextScreen::kColumns, screen.cells.end(), screen.cells.begin());
@@ -94,11 +96,21 @@ std::string ReadNumberWord() {
 
 }  // namespace
 
-void InstallConsole(ConsoleBackend* newBackend) { backend = newBackend; }
+void InstallConsole(ConsoleBackend* newBackend) {
+  backend = newBackend;
+}
 
-ConsoleBackend& Console() { return *backend; }
+void InstallPictureHooks(PictureHooks hooks) {
+  pictureHooks = hooks;
+}
 
-TextScreen& ConsoleScreen() { return screen; }
+ConsoleBackend& Console() {
+  return *backend;
+}
+
+TextScreen& ConsoleScreen() {
+  return screen;
+}
 
 void ResetConsole() {
   breaking = false;
@@ -131,7 +143,9 @@ void SetTextColour(int colour) {
   attribute = static_cast<std::uint8_t>(colour < 16 ? colour : (colour & 0x0F) | 0x80);
 }
 
-int TextColour() { return attribute; }
+int TextColour() {
+  return attribute;
+}
 
 void WriteText(std::string_view text) {
   CheckBreak();
@@ -145,7 +159,9 @@ void WriteText(std::string_view text) {
   Touch();
 }
 
-void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
+void WriteChar(char c) {
+  WriteText(std::string_view(&c, 1));
+}
 
 void WriteField(std::string_view text, int width) {
   if (static_cast<int>(text.size()) < width) {
@@ -154,7 +170,9 @@ void WriteField(std::string_view text, int width) {
   WriteText(text);
 }
 
-void WriteNumber(long long value, int width) { WriteField(std::to_string(value), width); }
+void WriteNumber(long long value, int width) {
+  WriteField(std::to_string(value), width);
+}
 
 void WriteReal(double value, int width, int decimals) {
   char text[400];
@@ -238,11 +256,9 @@ int ReadKey() {
     lookahead = kKeyNone;
     return Translate(key);
   }
-  PresentFrame();
+  if (pictureHooks.present) pictureHooks.present();
   for (;;) {
-    int key = PollPresenterKey();
-    // With a window open its keys must be looked at often; otherwise the console may block.
-    if (key == kKeyNone) key = backend->WaitKey(screen, GraphicsScreenOpen() ? 16 : -1);
+    const int key = backend->WaitKey(screen, -1);
     if (key != kKeyNone) return Translate(key);
   }
 }
@@ -250,11 +266,8 @@ int ReadKey() {
 bool KeyPressed() {
   CheckBreak();
   if (pendingSecondCode >= 0 || lookahead != kKeyNone) return true;
-  int key = PollPresenterKey();
-  if (key == kKeyNone) {
-    backend->Refresh(screen);
-    key = backend->PollKey(screen);
-  }
+  backend->Refresh(screen);
+  const int key = backend->PollKey(screen);
   if (key == kKeyBreak) Break();
   lookahead = key;
   return key != kKeyNone;
@@ -267,7 +280,7 @@ void Sound(int hz, int ms) {
 
 void PauseForFrame() {
   CheckBreak();
-  PresentFrame();
-  WaitForFrame();
+  if (pictureHooks.present) pictureHooks.present();
+  if (pictureHooks.waitFrame) pictureHooks.waitFrame();
   backend->Idle(screen);
 }

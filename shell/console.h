@@ -10,6 +10,14 @@
 #include "platform/text_screen.h"
 
 void InstallConsole(ConsoleBackend* backend);  // the program's start and the tests choose it
+
+// The picture beside the text screen: brought up to date before every key wait and paced by
+// PauseForFrame. The graphics device puts itself here; without it the console has text only.
+struct PictureHooks {
+  void (*present)() = nullptr;
+  void (*waitFrame)() = nullptr;
+};
+void InstallPictureHooks(PictureHooks hooks);
 ConsoleBackend& Console();
 TextScreen& ConsoleScreen();
 void ResetConsole();  // blank screen, cursor home, white text; pending keys dropped
@@ -20,8 +28,8 @@ void SetTextColour(int colour);        // 0..15; 16 and more: low four bits, bli
 int TextColour();
 void WriteText(std::string_view text);
 void WriteChar(char c);
-void WriteField(std::string_view text, int width);    // right-aligned in at least width columns
-void WriteNumber(long long value, int width = 0);     // decimal, right-aligned
+void WriteField(std::string_view text, int width);  // right-aligned in at least width columns
+void WriteNumber(long long value, int width = 0);   // decimal, right-aligned
 void WriteReal(double value, int width, int decimals);
 void WriteLineEnd();
 void WriteLine(std::string_view text = {});  // the text, then a line end
@@ -34,7 +42,7 @@ std::string ReadLine(std::size_t maxLength = 255);
 std::optional<long> ReadWholeNumber(long minimum, long maximum);
 std::optional<double> ReadRealNumber();
 
-int ReadKey();     // without echo; an extended key gives 0, then its second code at the next read
-bool KeyPressed(); // never waits
+int ReadKey();      // without echo; an extended key gives 0, then its second code at the next read
+bool KeyPressed();  // never waits
 void Sound(int hz, int ms);
 void PauseForFrame();  // idles until the next frame of the picture is due

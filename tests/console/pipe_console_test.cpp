@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/pipe_console.h"
+#include "platform/backends/pipe_console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "bitmap/bmp.h"
 #include "display/graphics.h"
 #include "display/palette.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "tests/support/scripted_console.h"

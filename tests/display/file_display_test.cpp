@@ -12,7 +12,7 @@
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "platform/exit.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"

@@ -9,7 +9,7 @@
 
 #include "bitmap/bmp.h"
 #include "display/graphics.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/random.h"
 #include "shell/settings.h"

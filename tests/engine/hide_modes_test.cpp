@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/program.h"
 #include "shell/random.h"

@@ -109,7 +109,6 @@ TEST_F(GraphicsTest, CallsWhileNoScreenIsOpenDoNothingAndReadZero) {
     SetPalette16(1, 63);
     PresentFrame();
     WaitForFrame();
-    EXPECT_EQ(PollPresenterKey(), kKeyNone);
 
     EXPECT_FALSE(GraphicsScreenOpen());
     EXPECT_FALSE(SixteenColourScreen());

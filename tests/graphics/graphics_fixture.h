@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/graphics.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "tests/support/whole_program.h"
 
 class GraphicsTest : public ::testing::Test {

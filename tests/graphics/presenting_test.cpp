@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 
 #include "tests/graphics/graphics_fixture.h"
 
@@ -82,32 +81,20 @@ TEST_F(PresentingTest, ClosingShowsAFinalFrameThenClosesThePresenter) {
   EXPECT_FALSE(presenter.IsOpen());
 }
 
-// Keys and frame waits go to the presenter; without one, there is none and no wait.
-class KeyPresenter : public HeadlessPresenter {
+// Frame waits go to the presenter; without one, there is no wait.
+class PacedPresenter : public HeadlessPresenter {
  public:
-  int PollKey() override {
-    if (keys.empty()) return kKeyNone;
-    const int key = keys.front();
-    keys.pop_front();
-    return key;
-  }
   void WaitFrame() override { ++waits; }
-  std::deque<int> keys;
   int waits = 0;
 };
 
-TEST_F(PresentingTest, KeysAndFrameWaitsGoThroughThePresenter) {
-  KeyPresenter window;
-  window.keys = {'a', kKeyExtended + kKeyUp};
+TEST_F(PresentingTest, FrameWaitsGoThroughThePresenter) {
+  PacedPresenter window;
   InstallPresenter(&window);
-  EXPECT_EQ(PollPresenterKey(), 'a');
-  EXPECT_EQ(PollPresenterKey(), kKeyExtended + kKeyUp);
-  EXPECT_EQ(PollPresenterKey(), kKeyNone);
   WaitForFrame();
   EXPECT_EQ(window.waits, 1);
 
   InstallPresenter(nullptr);
-  EXPECT_EQ(PollPresenterKey(), kKeyNone);
   WaitForFrame();
   Open256(0);  // draws with nowhere to show it
   WritePixel(0, 0, 1);

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl_tone.h"
-#include "platform/sdl_window_presenter.h"
+#include "platform/backends/sdl_window_presenter.h"
+#include "platform/backends/tone.h"
 #include "tests/support/whole_program.h"
 
+// Only a build with the window has these backends.
+#if VORLAX_WINDOW
 namespace {
 
 // Sets an environment variable for the lifetime of the object.
@@ -46,3 +48,4 @@ TEST(SdlTone, AudioDriverThatWritesAFileCountsAsNoSoundCard) {
 }
 
 }  // namespace
+#endif

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/exit.h"
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 #include "tests/support/scripted_console.h"
 
 // A temporary folder that is the current directory for the lifetime of the object.

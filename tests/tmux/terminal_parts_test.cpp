@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal_console.h"
-#include "platform/terminal_picture_presenter.h"
+#include "platform/backends/terminal_console.h"
+#include "platform/backends/terminal_picture_presenter.h"
 
 namespace {
 

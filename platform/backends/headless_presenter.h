@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_backend.h"
 #include "platform/presenter.h"
 
 class HeadlessPresenter : public Presenter {
@@ -12,7 +11,6 @@ class HeadlessPresenter : public Presenter {
   void Close() override;
   void Present(std::span<const std::uint8_t> pixels, int width, int height,
                const std::array<PresenterColour, 256>& palette) override;
-  int PollKey() override { return kKeyNone; }
   void WaitFrame() override {}
 
   bool IsOpen() const { return open_; }

@@ -1,5 +1,3 @@
-#include "platform/sdl_tone.h"
-
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/backends/tone.h"
 
 namespace {
 

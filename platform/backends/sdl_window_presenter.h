@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/backends/window_input.h"
 #include "platform/presenter.h"
 
 struct SDL_Window;
@@ -12,7 +13,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
 
-class SdlWindowPresenter : public Presenter {
+class SdlWindowPresenter : public Presenter, public WindowInput {
   struct Token {
     explicit Token() = default;
   };
@@ -30,6 +31,7 @@ class SdlWindowPresenter : public Presenter {
   void Present(std::span<const std::uint8_t> pixels, int width, int height,
                const std::array<PresenterColour, 256>& palette) override;
   int PollKey() override;
+  bool Showing() const override;
   void WaitFrame() override;
 
   bool IsOpen() const { return window_ != nullptr; }

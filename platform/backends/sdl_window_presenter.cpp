@@ -1,4 +1,4 @@
-#include "platform/sdl_window_presenter.h"
+#include "platform/backends/sdl_window_presenter.h"
 
 #include <SDL.h>
 
@@ -153,6 +153,10 @@ void SdlWindowPresenter::Redraw() {
   if (!renderer_ || !texture_) return;
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+}
+
+bool SdlWindowPresenter::Showing() const {
+  return window_ != nullptr;
 }
 
 int SdlWindowPresenter::PollKey() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/window_input.h"
 #include "platform/console_backend.h"
 #include "platform/presenter.h"
 
@@ -20,7 +21,7 @@ struct PictureFit {
 };
 PictureFit FitPicture(int width, int height, int columns, int rows);
 
-class TerminalPicturePresenter : public Presenter {
+class TerminalPicturePresenter : public Presenter, public WindowInput {
  public:
   // terminal: where the picture is written; its size is asked of it (80 x 24 when it cannot say).
   explicit TerminalPicturePresenter(ConsoleBackend& console, int terminal = STDOUT_FILENO);
@@ -32,7 +33,8 @@ class TerminalPicturePresenter : public Presenter {
   void Close() override;
   void Present(std::span<const std::uint8_t> pixels, int width, int height,
                const std::array<PresenterColour, 256>& palette) override;
-  int PollKey() override;  // keys come through the console
+  int PollKey() override;
+  bool Showing() const override;  // keys come through the console
   void WaitFrame() override;
 
   struct Cell {

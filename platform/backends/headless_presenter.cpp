@@ -1,4 +1,4 @@
-#include "platform/headless_presenter.h"
+#include "platform/backends/headless_presenter.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,7 +11,9 @@ void HeadlessPresenter::Open(int width, int height) {
   pixels_.assign(static_cast<std::size_t>(width) * height, 0);
 }
 
-void HeadlessPresenter::Close() { open_ = false; }
+void HeadlessPresenter::Close() {
+  open_ = false;
+}
 
 void HeadlessPresenter::Present(std::span<const std::uint8_t> pixels, int width, int height,
                                 const std::array<PresenterColour, 256>& palette) {

@@ -1,8 +1,8 @@
-#include "platform/pipe_console.h"
+#include "platform/backends/pipe_console.h"
 
 #include <string>
 
-#include "platform/sdl_tone.h"
+#include "platform/backends/tone.h"
 #include "platform/signals.h"
 
 PipeConsole::PipeConsole(std::FILE* keys, std::FILE* transcript)

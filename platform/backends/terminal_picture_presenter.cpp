@@ -1,4 +1,4 @@
-#include "platform/terminal_picture_presenter.h"
+#include "platform/backends/terminal_picture_presenter.h"
 
 #include <sys/ioctl.h>
 
@@ -110,6 +110,10 @@ void TerminalPicturePresenter::Present(std::span<const std::uint8_t> pixels, int
   palette_ = palette;
   pending_ = true;
   DrawIfDue();
+}
+
+bool TerminalPicturePresenter::Showing() const {
+  return open_;
 }
 
 int TerminalPicturePresenter::PollKey() {

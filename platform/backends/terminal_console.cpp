@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "platform/backends/terminal_console.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/sdl_tone.h"
+#include "platform/backends/tone.h"
 #include "platform/signals.h"
 
 // The wide-character calls exist only in ncursesw. Referring to them weakly lets the same code

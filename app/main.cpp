@@ -1,0 +1,48 @@
+// The program's start: the one place that chooses the backends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/backends/headless_presenter.h"
+#include "platform/backends/pipe_console.h"
+#include "platform/backends/terminal_console.h"
+#include "platform/backends/terminal_picture_presenter.h"
+#include "platform/backends/window_keys_console.h"
+#include "shell/program.h"
+#if VORLAX_WINDOW
+#include "platform/backends/sdl_window_presenter.h"
+#endif
+
+namespace {
+
+// In a terminal: the picture in a desktop window where one can be reached, else in the
+// terminal itself; keys from either.
+ProgramExit RunInTerminal() {
+  TerminalConsole terminal;
+#if VORLAX_WINDOW
+  if (std::unique_ptr<SdlWindowPresenter> window = SdlWindowPresenter::Create()) {
+    WindowKeysConsole console(terminal, *window);
+    return RunVorlax(console, *window);
+  }
+#endif
+  TerminalPicturePresenter picture(terminal);
+  WindowKeysConsole console(terminal, picture);
+  return RunVorlax(console, picture);
+}
+
+}  // namespace
+
+int main() {
+  ProgramExit result;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    result = RunInTerminal();
+  } else {
+    PipeConsole console(stdin, stdout);
+    HeadlessPresenter presenter;
+    result = RunVorlax(console, presenter);
+  }
+  // The terminal is restored by now, so the message stays readable.
+  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  return result.code;
+}

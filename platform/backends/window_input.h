@@ -1,0 +1,10 @@
+#pragma once
+// What a picture backend gives the console besides the picture: the keys typed in its window,
+// and the need to be looked at often while a picture is shown (to take the window's events, or
+// to draw a frame that its pace held back).
+class WindowInput {
+ public:
+  virtual ~WindowInput() = default;
+  virtual int PollKey() = 0;         // a console key code, or kKeyNone
+  virtual bool Showing() const = 0;  // a picture is open
+};
