@@ -15,10 +15,11 @@
 #include "display/graphics.h"
 #include "engine/hide.h"
 #include "engine/rows.h"
+#include "platform/backends/headless_presenter.h"
 #include "platform/console_backend.h"
 #include "platform/files.h"
-#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::array<std::uint8_t, kRowBufferSize> inputSource{};
 
 // A row through a torus of depths up to 40 and a 100-pixel pattern, as the samples make them.
 void PrepareRow(int algorithm, int width) {
-  CurrentSettings = Settings{};
+  ResetProgramRecords();
   CurrentSettings.ScreenMode = "DiskVid";  // the engine alone, no drawing
   CurrentSettings.Algorithm = kAlgorithms.at(static_cast<std::size_t>(algorithm));
   CurrentSettings.ViewStyle = "NORMAL";
@@ -177,9 +178,8 @@ void WholeHide(benchmark::State& state, const char* screenMode) {
   HeadlessPresenter presenter;
   InstallConsole(&console);
   InstallPresenter(&presenter);
-  ResetGraphicsDevice();
   for (auto _ : state) {
-    CurrentSettings = Settings{};
+    ResetProgramRecords();
     CurrentSettings.ScreenMode = screenMode;
     CurrentSettings.Algorithm = "SYMM";
     CurrentSettings.ViewStyle = "NORMAL";

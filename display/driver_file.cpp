@@ -1,6 +1,7 @@
 #include "display/driver_file.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -101,19 +102,23 @@ std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::s
 
 std::optional<DriverDescription> ReadDriverFile(std::string_view driver) {
   if (driver != "SVGA256" && driver != "SVGA16") return std::nullopt;
-  std::string fileName = std::string(driver) + ".BGI";
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    // The directory search is the program's own: letters match in either case, as on DOS.
-    const auto matches = MatchingEntries(fileName);
-    if (matches.empty()) return std::nullopt;
-    in.open(matches.front(), std::ios::binary);
-    if (!in) return std::nullopt;
-  }
+  const std::optional<std::string> path = DriverFilePath(std::string(driver) + ".BGI");
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
   std::string text(kMaxDriverFileBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return std::nullopt;
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxDriverFileBytes) return std::nullopt;
   return ParseDriverFile(driver, text);
+}
+
+std::optional<std::string> DriverFilePath(std::string_view fileName) {
+  const std::string name(fileName);
+  std::error_code error;
+  if (std::filesystem::exists(name, error)) return name;
+  const std::vector<std::string> matches = MatchingEntries(name);
+  if (!matches.empty()) return matches.front();
+  return InstalledDataFile(name);
 }

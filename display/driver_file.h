@@ -31,3 +31,7 @@ std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::s
 // Reads "<driver>.BGI" from the current directory (the name's letters in either case) and parses
 // it; nothing when the file is missing, unreadable, too long or malformed.
 std::optional<DriverDescription> ReadDriverFile(std::string_view driver);
+
+// Where a driver file is read from: the current folder (letters in either case, as on DOS), else
+// the copy installed with the program. Nothing when neither exists.
+std::optional<std::string> DriverFilePath(std::string_view fileName);

@@ -10,6 +10,7 @@
 EngineRow PatternRow;
 EngineRow DepthRow;
 RowGeometry CurrentRow;
+DepthTable Depths;
 
 namespace {
 
@@ -88,21 +89,17 @@ void MakeDepthRow() {
   if (scale > 2.0) scale = 2.0;
   const bool invert = CurrentSettings.ViewStyle == "INVERT";
 
-  // One product and rounding per palette index, made again only when the settings change;
-  // nearbyint rounds halves to even.
-  static std::array<std::int16_t, 256> depthOf{};
-  static double tableScale = -1.0;
-  static bool tableInverted = false;
-  static bool depthIsIndex = false;  // a Z-scale of 1, not inverted: the usual case
-  if (scale != tableScale || invert != tableInverted) {
-    depthIsIndex = true;
+  // One product and rounding per palette index; nearbyint rounds halves to even.
+  if (scale != Depths.scale || invert != Depths.inverted) {
+    Depths.depthIsIndex = true;
     for (int index = 0; index < 256; ++index) {
       const auto depth = static_cast<std::int16_t>(std::nearbyint(index * scale));
-      depthOf[static_cast<std::size_t>(index)] = invert ? static_cast<std::int16_t>(-depth) : depth;
-      depthIsIndex = depthIsIndex && depthOf[static_cast<std::size_t>(index)] == index;
+      std::int16_t& entry = Depths.depthOf[static_cast<std::size_t>(index)];
+      entry = invert ? static_cast<std::int16_t>(-depth) : depth;
+      Depths.depthIsIndex = Depths.depthIsIndex && entry == index;
     }
-    tableScale = scale;
-    tableInverted = invert;
+    Depths.scale = scale;
+    Depths.inverted = invert;
   }
 
   const int width = CurrentRow.width;
@@ -110,11 +107,11 @@ void MakeDepthRow() {
   if (depths.size() > RowBuffer.size()) throw std::out_of_range("depth row wider than RowBuffer");
   const auto indices = RowBuffer.begin();
   const auto count = static_cast<std::ptrdiff_t>(depths.size());
-  if (depthIsIndex) {
+  if (Depths.depthIsIndex) {
     std::copy_n(indices, count, depths.begin());  // widened whole, many pixels at a time
   } else {
     std::transform(indices, indices + count, depths.begin(),
-                   [](std::uint8_t index) { return depthOf[index]; });
+                   [](std::uint8_t index) { return Depths.depthOf[index]; });
   }
   // The neighbours of the picture's edges, which the fall test of a pass's first step compares
   // with, lie flat like the starting targets of the passes.

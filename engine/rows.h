@@ -42,6 +42,16 @@ struct RowGeometry {
 };
 extern RowGeometry CurrentRow;
 
+// The depth of every palette index under the current Z-scale and view style, made again only
+// when they change.
+struct DepthTable {
+  std::array<std::int16_t, 256> depthOf{};
+  double scale = -1.0;  // no table made yet
+  bool inverted = false;
+  bool depthIsIndex = false;  // a Z-scale of 1, not inverted: the usual case
+};
+extern DepthTable Depths;
+
 void MakePatternRow();
 void MakeDepthRow();
 void ComputeHiddenRow();

@@ -18,6 +18,7 @@
 #include "platform/exit.h"
 #include "platform/files.h"
 #include "shell/console.h"
+#include "shell/records.h"
 #include "shell/refusal.h"
 
 namespace {
@@ -153,9 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInput(data, size);
   // The reader's records as at the program's start, so that each input alone decides the run.
-  RowBuffer.fill(0);
-  RlePair.fill(0);
-  ResetConsole();
+  ResetProgramRecords();
   const bool refused = Run(ReadLikeTheDisplay);
   Run(ReadLikeTheHideInput);
   Run(ReadLikeThePattern);

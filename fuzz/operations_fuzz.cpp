@@ -31,11 +31,12 @@
 #include "display/palette_controls.h"
 #include "engine/hide.h"
 #include "fuzz/operations_input.h"
+#include "platform/backends/headless_presenter.h"
 #include "platform/console_backend.h"
 #include "platform/exit.h"
-#include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/random.h"
+#include "shell/records.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
 
@@ -110,15 +111,7 @@ fs::path folder;
 // The records as a fresh start of the program finds them, with the settings that start-up and
 // the dialogs would leave.
 void StartSession() {
-  ResetConsole();
-  ResetGraphicsDevice();
-  CurrentSettings = Settings{};
-  InputHeaders = BmpHeaders{};
-  PatternHeaders = BmpHeaders{};
-  FilePalette = Palette{};
-  OutputPalette = Palette{};
-  RowBuffer.fill(0);
-  RlePair.fill(0);
+  ResetProgramRecords();
   SeedRandom(12345);
   CurrentSettings.ScreenMode = "SVGA256";
   CurrentSettings.InputName = kInputName;

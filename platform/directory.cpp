@@ -4,11 +4,14 @@
 #include <sys/statvfs.h>
 
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // Plain backtracking over the last "*": linear in practice for file names.
 bool Match(std::string_view mask, std::string_view name) {
@@ -33,7 +36,9 @@ bool Match(std::string_view mask, std::string_view name) {
 
 }  // namespace
 
-bool DosWildcardMatch(std::string_view mask, std::string_view name) { return Match(mask, name); }
+bool DosWildcardMatch(std::string_view mask, std::string_view name) {
+  return Match(mask, name);
+}
 
 std::vector<std::string> MatchingEntries(std::string_view mask) {
   std::vector<std::string> names;
@@ -52,4 +57,14 @@ std::optional<std::uint64_t> FreeSpaceBytes() {
   struct statvfs info {};
   if (statvfs(".", &info) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+std::optional<std::string> InstalledDataFile(std::string_view name) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  const std::filesystem::path file =
+      program.parent_path().parent_path() / "share" / "vorlax" / std::string(name);
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  return file.string();
 }

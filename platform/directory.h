@@ -18,3 +18,7 @@ std::vector<std::string> MatchingEntries(std::string_view mask);
 
 // Free bytes on the drive of the current directory, or nothing when that cannot be read.
 std::optional<std::uint64_t> FreeSpaceBytes();
+
+// A data file installed with the program (bin/../share/vorlax/name beside the program's own
+// location), or nothing. A build tree has no such folder, so it never sees an installed copy.
+std::optional<std::string> InstalledDataFile(std::string_view name);

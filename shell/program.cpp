@@ -3,36 +3,17 @@
 #include <exception>
 #include <string>
 
-#include "bitmap/bmp.h"
-#include "bitmap/row_reader.h"
 #include "display/graphics.h"
-#include "display/palette.h"
 #include "shell/console.h"
 #include "shell/main_menu.h"
+#include "shell/records.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
 
-namespace {
-
-// Every record starts as a fresh program would find it, so runs in one process do not meet.
-void ResetRecords() {
-  CurrentSettings = Settings{};
-  InputHeaders = BmpHeaders{};
-  PatternHeaders = BmpHeaders{};
-  FilePalette = Palette{};
-  OutputPalette = Palette{};
-  RowBuffer.fill(0);
-  RlePair.fill(0);
-}
-
-}  // namespace
-
 ProgramExit RunVorlax(ConsoleBackend& console, Presenter& presenter) {
   InstallConsole(&console);
-  ResetConsole();
   InstallPresenter(&presenter);
-  ResetGraphicsDevice();
-  ResetRecords();
+  ResetProgramRecords();
 
   ProgramExit result;
   try {

@@ -3,7 +3,8 @@
 #include <chrono>
 
 namespace {
-std::uint64_t state = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kUnseeded = 0x9E3779B97F4A7C15ull;
+std::uint64_t state = kUnseeded;
 std::optional<std::uint64_t> fixedSeed;
 
 // splitmix64: small, fast and good enough for palettes and shapes.
@@ -15,9 +16,17 @@ std::uint64_t Next() {
 }
 }  // namespace
 
-void SeedRandom(std::uint64_t seed) { state = seed; }
+void SeedRandom(std::uint64_t seed) {
+  state = seed;
+}
 
-void SetFixedSeed(std::optional<std::uint64_t> seed) { fixedSeed = seed; }
+void ResetRandom() {
+  state = kUnseeded;
+}
+
+void SetFixedSeed(std::optional<std::uint64_t> seed) {
+  fixedSeed = seed;
+}
 
 void SeedRandomFromTimeOfDay() {
   if (fixedSeed) {

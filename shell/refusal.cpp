@@ -3,7 +3,9 @@
 #include "display/graphics.h"
 #include "shell/console.h"
 
-void RefuseOperation(std::string reason) { throw OperationRefused{std::move(reason)}; }
+void RefuseOperation(std::string reason) {
+  throw OperationRefused{std::move(reason)};
+}
 
 void ReportRefusal(const OperationRefused& refusal) {
   if (GraphicsScreenOpen()) CloseGraphicsScreen();

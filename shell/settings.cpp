@@ -27,7 +27,8 @@ void WaitForAnyKey() {
 void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
   FileName scratch(fileName);
   FindFileOrNul(scratch);
-  if (scratch != "NUL") return;
+  // An installed program finds its drivers beside it, from any folder; one here still wins.
+  if (scratch != "NUL" || InstalledDataFile(fileName)) return;
   WriteText("VORLAX requires the file ");
   WriteText(fileName);
   WriteText(" to operate in ");

@@ -10,6 +10,7 @@
 #include "display/palette.h"
 #include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/scripted_console.h"
@@ -19,14 +20,9 @@ class DirectCallTest : public ::testing::Test {
  protected:
   DirectCallTest() {
     InstallConsole(&console);
-    ResetConsole();
     InstallPresenter(&presenter);
-    ResetGraphicsDevice();
-    CurrentSettings = Settings{};
+    ResetProgramRecords();
     CurrentSettings.ScreenMode = "SVGA256";
-    OutputPalette = Palette{};
-    FilePalette = Palette{};
-    InputHeaders = BmpHeaders{};
   }
   ~DirectCallTest() override {
     if (GraphicsScreenOpen()) CloseGraphicsScreen();

@@ -1,10 +1,12 @@
+#include "shell/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "display/graphics.h"
 #include "platform/exit.h"
-#include "shell/console.h"
+#include "shell/records.h"
 #include "tests/support/scripted_console.h"
 
 namespace {
@@ -14,7 +16,7 @@ class ConsoleTest : public ::testing::Test {
   ConsoleTest() {
     InstallPresenter(nullptr);
     InstallConsole(&keys);
-    ResetConsole();
+    ResetProgramRecords();
   }
   std::string Row(int row) const { return ScreenRow(ConsoleScreen(), row); }
   int EndingCode(const std::function<void()>& action) {
@@ -92,7 +94,9 @@ TEST_F(ConsoleTest, LineInputEditsEchoesAndCuts) {
   // ignored; the result is cut to the length asked for.
   keys.Type("abX\bc");
   keys.TypeKey(kKeyExtended + kKeyLeft);
-  keys.Type("\x01" "d\r");
+  keys.Type(
+      "\x01"
+      "d\r");
   EXPECT_EQ(ReadLine(12), "abcd");
   EXPECT_EQ(Row(1), "abcd");
   EXPECT_EQ(ConsoleScreen().cursorRow, 2);
@@ -113,9 +117,14 @@ TEST_F(ConsoleTest, NumbersSkipBlankLinesAndDropTheRestOfTheLine) {
   const struct {
     const char* typed;
     std::optional<long> value;
-  } whole[] = {{"-5\r", -5},          {"+7\r", 7},          {"32767\r", 32767},
-               {"32768\r", std::nullopt}, {"-32769\r", std::nullopt}, {"12abc\r", std::nullopt},
-               {"abc\r", std::nullopt}, {"1.5\r", std::nullopt}};
+  } whole[] = {{"-5\r", -5},
+               {"+7\r", 7},
+               {"32767\r", 32767},
+               {"32768\r", std::nullopt},
+               {"-32769\r", std::nullopt},
+               {"12abc\r", std::nullopt},
+               {"abc\r", std::nullopt},
+               {"1.5\r", std::nullopt}};
   for (const auto& c : whole) {
     keys.Type(c.typed);
     EXPECT_EQ(ReadWholeNumber(-32768, 32767), c.value) << c.typed;
@@ -123,8 +132,9 @@ TEST_F(ConsoleTest, NumbersSkipBlankLinesAndDropTheRestOfTheLine) {
   const struct {
     const char* typed;
     std::optional<double> value;
-  } real[] = {{"1.5\r", 1.5},      {"-1\r", -1.0},        {" 2e0 x\r", 2.0}, {".5\r", 0.5},
-              {"abc\r", std::nullopt}, {"inf\r", std::nullopt}, {"1.5.2\r", std::nullopt}};
+  } real[] = {
+      {"1.5\r", 1.5},          {"-1\r", -1.0},          {" 2e0 x\r", 2.0},        {".5\r", 0.5},
+      {"abc\r", std::nullopt}, {"inf\r", std::nullopt}, {"1.5.2\r", std::nullopt}};
   for (const auto& c : real) {
     keys.Type(c.typed);
     EXPECT_EQ(ReadRealNumber(), c.value) << c.typed;
@@ -149,7 +159,12 @@ TEST_F(ConsoleTest, CtrlBreakWritesCaretCAndEndsWith255) {
   keys.TypeKey(kKeyExtended + kKeyUp);
   keys.TypeKey(kKeyBreak);
   EXPECT_EQ(ReadKey(), 0);  // the second code of this key is pending when the break comes
-  EXPECT_EQ(EndingCode([] { KeyPressed(); ReadKey(); ReadKey(); }), 255);
+  EXPECT_EQ(EndingCode([] {
+              KeyPressed();
+              ReadKey();
+              ReadKey();
+            }),
+            255);
   EXPECT_EQ(Row(1), "menu^C");
   EXPECT_EQ(ConsoleScreen().cursorRow, 2);
 

@@ -1,10 +1,10 @@
+#include "platform/backends/pipe_console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include "platform/backends/pipe_console.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "display/palette.h"
 #include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
@@ -17,15 +18,10 @@ class DisplayFixture : public ::testing::Test {
  protected:
   DisplayFixture() {
     InstallConsole(&console);
-    ResetConsole();
-    ResetGraphicsDevice();
     InstallPresenter(&presenter);
+    ResetProgramRecords();
     CopyDriverFiles();
-    CurrentSettings = Settings{};
     CurrentSettings.ScreenMode = "SVGA256";
-    InputHeaders = BmpHeaders{};
-    FilePalette = Palette{};
-    OutputPalette = Palette{};
   }
   ~DisplayFixture() override {
     if (GraphicsScreenOpen()) CloseGraphicsScreen();

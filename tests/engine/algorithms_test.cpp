@@ -8,6 +8,7 @@
 
 #include "bitmap/row_reader.h"
 #include "engine/rows.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 
 namespace {
@@ -15,13 +16,10 @@ namespace {
 class AlgorithmsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurrentSettings = Settings{};
+    ResetProgramRecords();
     CurrentSettings.ScreenMode = "DiskVid";
     CurrentSettings.ViewStyle = "NORMAL";
     CurrentSettings.ZScale = 1.0;
-    PatternRow = EngineRow{};
-    DepthRow = EngineRow{};
-    RowBuffer.fill(0);
   }
 
   void Configure(const std::string& algorithm, int width, int repeat, int patternWidth) {

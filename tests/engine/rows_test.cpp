@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap/row_reader.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 
 namespace {
@@ -15,12 +16,9 @@ namespace {
 class RowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurrentSettings = Settings{};
+    ResetProgramRecords();
     CurrentSettings.ScreenMode = "DiskVid";
     CurrentSettings.ViewStyle = "NORMAL";
-    PatternRow = EngineRow{};
-    DepthRow = EngineRow{};
-    RowBuffer.fill(0);
   }
 
   // A pattern row whose pixel i holds the value i, so PatternRow shows which pixel it took.

@@ -15,6 +15,7 @@
 #include "platform/backends/headless_presenter.h"
 #include "shell/console.h"
 #include "shell/random.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
@@ -25,12 +26,10 @@ class GeneratorTest : public ::testing::Test {
  protected:
   GeneratorTest() {
     InstallConsole(&console);
-    ResetConsole();
-    ResetGraphicsDevice();
     InstallPresenter(&presenter);
+    ResetProgramRecords();
     CopyDriverFiles();
     SeedRandom(kGeneratorSeed);
-    CurrentSettings = Settings{};
     CurrentSettings.ScreenMode = "SVGA256";
     CurrentSettings.InputName = "TORUS.BMP";
     CurrentSettings.PatternName = "PT1.BMP";
@@ -38,10 +37,6 @@ class GeneratorTest : public ::testing::Test {
     CurrentSettings.ColorMapName = "NUL";
     CurrentSettings.PatternWidth = 37;
     CurrentSettings.RepeatScale = 37;
-    InputHeaders = BmpHeaders{};
-    PatternHeaders = BmpHeaders{};
-    FilePalette = Palette{};
-    OutputPalette = Palette{};
   }
   ~GeneratorTest() override {
     ResetGraphicsDevice();

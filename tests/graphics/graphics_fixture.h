@@ -8,6 +8,7 @@
 
 #include "display/graphics.h"
 #include "platform/backends/headless_presenter.h"
+#include "shell/records.h"
 #include "tests/support/whole_program.h"
 
 class GraphicsTest : public ::testing::Test {
@@ -15,7 +16,7 @@ class GraphicsTest : public ::testing::Test {
   GraphicsTest() {
     CopyDriverFiles();
     InstallPresenter(&presenter);
-    ResetGraphicsDevice();
+    ResetProgramRecords();
   }
   ~GraphicsTest() override {
     ResetGraphicsDevice();

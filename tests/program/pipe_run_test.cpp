@@ -18,8 +18,8 @@ struct Outcome {
 
 Outcome RunBinary(const std::string& keys) {
   WriteTextFile("keys.in", keys);
-  const std::string command = std::string("'") + VORLAX_BINARY +
-                              "' < keys.in > screen.out 2> error.out";
+  const std::string command =
+      std::string("'") + VORLAX_BINARY + "' < keys.in > screen.out 2> error.out";
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/graphics.h"
+#include "shell/records.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -55,9 +56,8 @@ class PollStopKeyTest : public ShellTest {
  protected:
   PollStopKeyTest() {
     InstallConsole(&console);
-    ResetConsole();
     InstallPresenter(nullptr);
-    CurrentSettings = Settings{};
+    ResetProgramRecords();
   }
 };
 

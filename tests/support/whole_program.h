@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exit.h"
 #include "platform/backends/headless_presenter.h"
+#include "platform/exit.h"
 #include "tests/support/scripted_console.h"
 
 // A temporary folder that is the current directory for the lifetime of the object.
