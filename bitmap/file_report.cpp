@@ -11,11 +11,6 @@
 
 namespace {
 
-// A whole key: the second code of an extended key is taken too, so it cannot answer the next wait.
-void WaitForKey() {
-  if (ReadKey() == 0) ReadKey();
-}
-
 // Colours a pixel of this bit count can take. Computed in 64 bits so that 24 and 32 bits show
 // their true counts; a bit count past any real format shows 0.
 std::int64_t ColourCount(int bitCount) {
@@ -133,9 +128,9 @@ void ReportBmpFile(std::string_view name) {
   file.Close();
 
   WriteHeaderLines(name, InputHeaders, paletteEntries);
-  WaitForKey();
+  ReadWholeKey();
   for (int k = 0; k < paletteEntries; ++k) WriteColourLine(k, FilePalette.at(k), 3);
-  WaitForKey();
+  ReadWholeKey();
 }
 
 void ListColorMap() {
@@ -147,5 +142,5 @@ void ListColorMap() {
     WriteColourLine(k, OutputPalette.at(k), 0);
   }
   file.Close();
-  WaitForKey();
+  ReadWholeKey();
 }

@@ -1,7 +1,6 @@
 #include "display/modes.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 
@@ -37,14 +36,6 @@ constexpr ModeChoice kModes16{
     {6, 5, 4, 3, 2, 1, 0},
     true,
     "SVGA16"};
-
-// One key; the second code of an extended key is taken too, so that it cannot reach the menu
-// that reads next as a command of its own.
-int ReadOneKey() {
-  const int key = ReadKey();
-  if (key == 0) ReadKey();
-  return std::toupper(key);
-}
 
 int ProposeMode(const ModeChoice& choice) {
   const std::int32_t width = InputHeaders.info.biWidth;
@@ -118,7 +109,7 @@ int AskVideoMode(const ModeChoice& choice) {
   WriteNumber(CurrentSettings.VideoMode);
   WriteText(")>");
 
-  const int key = ReadOneKey();
+  const int key = ReadUpperKey();
   if (key >= '0' && key < '0' + kVideoModeCount) {
     CurrentSettings.VideoMode = static_cast<std::int16_t>(key - '0');
   }
@@ -142,7 +133,7 @@ void AskScreenMode() {
   WriteLine();
   WriteText("Select Screen Mode (Default is SVGA256): ");
 
-  switch (ReadOneKey()) {
+  switch (ReadUpperKey()) {
     case '1':
       CurrentSettings.ScreenMode = "SVGA16";
       break;

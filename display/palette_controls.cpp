@@ -1,6 +1,5 @@
 #include "display/palette_controls.h"
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -21,7 +20,6 @@ std::string Component(char letter, int value) {
   return text;
 }
 
-constexpr int kEsc = 27;
 constexpr char kFullBlock = static_cast<char>(219);
 
 // The colour that cycles under the selected index of the palette map display. It starts as mid
@@ -46,14 +44,6 @@ struct CyclingColour {
     }
   }
 };
-
-// The first code of a key, upper case; an extended key's second code is taken along, so that it
-// can neither act as a key of its own here nor reach the menu that reads next.
-int ReadOneKey() {
-  const int key = ReadKey();
-  if (key == 0) ReadKey();
-  return std::toupper(key);
-}
 
 void DrawMapBand() {
   const int w = (ScreenMaxX() + 1) >> 5;
@@ -90,8 +80,8 @@ void PaletteMapDisplay(CyclingColour& colour) {
   bool lastRound = false;
   while (!lastRound) {
     if (KeyPressed()) {
-      switch (ReadOneKey()) {
-        case kEsc:
+      switch (ReadUpperKey()) {
+        case kKeyEsc:
         case 'Q':
           lastRound = true;
           break;
@@ -123,7 +113,7 @@ void PaletteControls() {
   CyclingColour colour;
   Beep();
   for (;;) {
-    const int key = ReadOneKey();
+    const int key = ReadUpperKey();
     bool paletteKey = true;
     if (key >= '0' && key <= '8') {
       RandomisePalette(1 << (key - '0'));
@@ -185,6 +175,6 @@ void ShowColorMapGrid() {
       DrawText(w * c, h * r + 24, Component('B', entry.rgbBlue));
     }
   }
-  ReadOneKey();
+  ReadUpperKey();
   CloseGraphicsScreen();
 }

@@ -3,7 +3,6 @@
 #include "generators/shapes.h"
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -26,17 +25,6 @@ constexpr std::array<std::string_view, 8> kMenuLines = {"Options",   "(D)oughnut
 // Nearest integer, an exact half to the even neighbour (the default rounding mode).
 int Round(double value) {
   return static_cast<int>(std::nearbyint(value));
-}
-
-// One key in upper case; an extended key's second code is taken along so that it cannot reach
-// the next reader, and the pair selects no shape.
-int ReadShapeKey() {
-  const int key = ReadKey();
-  if (key == 0) {
-    ReadKey();
-    return 0;
-  }
-  return (key >= 0 && key <= 255) ? std::toupper(key) : key;
 }
 
 void ShowMenu() {
@@ -139,7 +127,7 @@ void DrawDepthShape() {
   // Every shape is sized from the screen; without one there is nothing to draw on or to ask with.
   if (!GraphicsScreenOpen()) return;
   ShowMenu();
-  const int key = ReadShapeKey();
+  const int key = ReadUpperKey();
   ClearScreen();
   const int w = ScreenMaxX();
   const int h = ScreenMaxY();

@@ -197,14 +197,14 @@ std::string ReadLine(std::size_t maxLength) {
   std::string line;
   for (;;) {
     const int key = ReadKey();
-    if (key == 0) {  // an extended key edits nothing
+    if (key == kExtendedPrefix) {  // an extended key edits nothing
       ReadKey();
       continue;
     }
-    if (key == 13) break;
-    if (key == 8) {
+    if (key == kKeyEnter) break;
+    if (key == kKeyBackspace) {
       EraseBack(line);
-    } else if (key == 27) {
+    } else if (key == kKeyEsc) {
       while (!line.empty()) EraseBack(line);
     } else if (key >= 32 && line.size() < kLineBuffer) {
       line.push_back(static_cast<char>(key));
@@ -262,6 +262,16 @@ int ReadKey() {
     if (key != kKeyNone) return Translate(key);
   }
 }
+
+int ReadWholeKey() {
+  const int key = ReadKey();
+  if (key == kExtendedPrefix) ReadKey();
+  return key;
+}
+
+int UpperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
+
+int ReadUpperKey() { return UpperKey(ReadWholeKey()); }
 
 bool KeyPressed() {
   CheckBreak();

@@ -42,7 +42,25 @@ std::string ReadLine(std::size_t maxLength = 255);
 std::optional<long> ReadWholeNumber(long minimum, long maximum);
 std::optional<double> ReadRealNumber();
 
-int ReadKey();      // without echo; an extended key gives 0, then its second code at the next read
+// Key codes as the program reads them, and the first code of an extended key.
+inline constexpr int kKeyCtrlC = 3;
+inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyEsc = 27;
+inline constexpr int kExtendedPrefix = 0;
+
+// The text colours the screens use (0..15; SetTextColour takes any of the sixteen).
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+
+int ReadKey();  // without echo; an extended key gives 0, then its second code at the next read
+// One whole key: an extended key gives 0, and its second code is taken along, so that it can
+// neither act as a key of its own nor reach the reader that comes next (the up arrow's is "H").
+int ReadWholeKey();
+int UpperKey(int key);  // a..z as A..Z, every other code as it is
+int ReadUpperKey();     // UpperKey(ReadWholeKey()): the choice keys of menus and dialogs
 bool KeyPressed();  // never waits
 void Sound(int hz, int ms);
 void PauseForFrame();  // idles until the next frame of the picture is due

@@ -9,20 +9,6 @@
 
 namespace {
 
-constexpr int kWhite = 15;
-
-int UpperKey(int key) {
-  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
-}
-
-// A choice key without echo. An extended key counts as its first code, 0, and its second code is
-// dropped with it: left behind, the up arrow's second code would reach the main menu as "H".
-int ReadChoiceKey() {
-  const int key = ReadKey();
-  if (key == 0) ReadKey();
-  return UpperKey(key);
-}
-
 void StartDialog() {
   SetTextColour(kWhite);
   ClearTextScreen();
@@ -102,7 +88,7 @@ void AskAlgorithm() {
   WriteLine("        Input and Pattern Dependent");
   WriteLine();
   WriteText("Set New Algorithm (Default is LTR): ");
-  switch (ReadChoiceKey()) {
+  switch (ReadUpperKey()) {
     case 'S':
       CurrentSettings.Algorithm = "SYMM";
       break;
@@ -136,5 +122,5 @@ void AskViewStyle() {
   WriteLine("(I)nverted");
   WriteLine();
   WriteText("Set New Hidden View Style (Default is Normal): ");
-  CurrentSettings.ViewStyle = (ReadChoiceKey() == 'I') ? "INVERT" : "NORMAL";
+  CurrentSettings.ViewStyle = (ReadUpperKey() == 'I') ? "INVERT" : "NORMAL";
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kWhite = 15;
 constexpr int kNameField = 14;
 constexpr int kGapAfterName = 6;
 

@@ -20,17 +20,8 @@
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
-constexpr int kLightCyan = 11;
 constexpr int kRightColumn = 42;
 constexpr std::uint64_t kEnoughKBytes = 800;
-constexpr int kCtrlC = 3;
-constexpr int kEsc = 27;
-
-int UpperKey(int key) {
-  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
-}
 
 void StartRightColumn() {
   MoveCursor(kRightColumn, ConsoleScreen().cursorRow);
@@ -290,15 +281,12 @@ void WriteFreeSpaceLine(std::optional<std::uint64_t> freeBytes) {
 
 void RunMainMenu() {
   DrawMenu();
-  const int key = ReadKey();
-  if (key == kCtrlC || key == kEsc) {
+  const int key = ReadWholeKey();
+  if (key == kKeyCtrlC || key == kKeyEsc) {
     CurrentSettings.QuitRequested = true;
     return;
   }
-  if (key == 0) {
-    ReadKey();  // the second code of an extended key (the up arrow's is "H") is no command
-    return;
-  }
+  if (key == kExtendedPrefix) return;  // an extended key is no command
   try {
     RunCommand(key);
   } catch (const OperationRefused& refusal) {
@@ -314,11 +302,7 @@ char SelectFileKind() {
   WriteLine("(O)utput");
   WriteLine("(C)olor Map");
   for (;;) {
-    const int key = UpperKey(ReadKey());
-    if (key == 0) {
-      ReadKey();  // the down arrow's second code is "P": an extended key chooses nothing
-      continue;
-    }
+    const int key = ReadUpperKey();  // an extended key (the down arrow's code is "P") is none
     if (key == 'I' || key == 'P' || key == 'O' || key == 'C') return static_cast<char>(key);
   }
 }
@@ -328,5 +312,5 @@ void ShowOutputNotCreated() {
   WriteLine("Hidden Output File Has Not Been Created Yet!!");
   WriteLine("If you wish to view an already made Hidden.BMP");
   WriteLine("Use the (C)hange (I)nput file command");
-  if (ReadKey() == 0) ReadKey();
+  ReadWholeKey();
 }

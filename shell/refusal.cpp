@@ -9,10 +9,10 @@ void RefuseOperation(std::string reason) {
 
 void ReportRefusal(const OperationRefused& refusal) {
   if (GraphicsScreenOpen()) CloseGraphicsScreen();
-  SetTextColour(15);
+  SetTextColour(kWhite);
   ClearTextScreen();
   WriteLine(refusal.reason);
   WriteLineEnd();
   WriteText("Press any key to return to the main menu");
-  if (ReadKey() == 0) ReadKey();
+  ReadWholeKey();
 }

@@ -14,14 +14,7 @@ Settings CurrentSettings;
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
-constexpr int kLightBlue = 9;
 
-// An extended key is one key: its second code must not be left behind for the next reader.
-void WaitForAnyKey() {
-  if (ReadKey() == 0) ReadKey();
-}
 
 // A missing driver file is told once at start; graphics start then refuses that screen mode.
 void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
@@ -35,7 +28,7 @@ void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
   WriteText(colourText);
   WriteLine(" color mode");
   CurrentSettings.ScreenMode = "NeedDrv";
-  WaitForAnyKey();
+  ReadWholeKey();
 }
 
 bool FitsSixteenBits(std::int32_t value) {
@@ -97,12 +90,9 @@ bool LoadPatternWidth() {
 
 void PollStopKey() {
   if (!KeyPressed()) return;
-  const int key = ReadKey();
-  if (key == 0) {
-    ReadKey();  // the second code of PgDn is the code of "Q": it must not stop the run
-    return;
-  }
-  if (key == 27 || key == 'Q' || key == 'q') CurrentSettings.StopRequested = true;
+  // Whole: the second code of PgDn is the code of "Q", and it must not stop the run.
+  const int key = ReadUpperKey();
+  if (key == kKeyEsc || key == 'Q') CurrentSettings.StopRequested = true;
 }
 
 void WriteTitle() {
