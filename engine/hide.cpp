@@ -138,83 +138,90 @@ void MarkProgress(int row, bool diskVid) {
   }
 }
 
-}  // namespace
-
-void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName) {
-  const std::string input(inputName);
-  const std::string pattern(patternName);
-  const bool diskVid = CurrentSettings.ScreenMode == "DiskVid";
-  const std::string output = diskVid ? std::string("NUL") : std::string(outputName);
-
-  RequireGraphicsDriver();
-  // Creating the output would empty the very file that is about to be read.
-  RequireOtherFile(output, input, "input");
-  RequireOtherFile(output, pattern, "pattern");
-
-  // The headers are read and checked first, so that a picture the run cannot take is refused
-  // before the screen is opened and before the output file is created.
+// One run's names and files, from its checks to its finish.
+struct HideRun {
+  std::string input;
+  std::string pattern;
+  std::string output;
+  bool diskVid = false;
   BinaryFile inputFile;
   BinaryFile patternFile;
-  inputFile.OpenRead(input);
-  patternFile.OpenRead(pattern);
-  ReadFileHeader(inputFile, InputHeaders.file);
-  ReadFileHeader(patternFile, PatternHeaders.file);
-  RequireWindowsInfoHeader(inputFile, input);
-  ReadInfoHeader(inputFile, InputHeaders.info);
-  RequireWindowsInfoHeader(patternFile, pattern);
-  ReadInfoHeader(patternFile, PatternHeaders.info);
-  RequireUsablePicture(InputHeaders.info, input);
-  RequireUsablePicture(PatternHeaders.info, pattern);
+  BmpHeaders outputHeaders;
+};
+
+// Everything that could make the run fail on its files is found here, before the screen opens
+// and before the output is created.
+void CheckRun(HideRun& run) {
+  RequireGraphicsDriver();
+  // Creating the output would empty the very file that is about to be read.
+  RequireOtherFile(run.output, run.input, "input");
+  RequireOtherFile(run.output, run.pattern, "pattern");
+  run.inputFile.OpenRead(run.input);
+  run.patternFile.OpenRead(run.pattern);
+  ReadFileHeader(run.inputFile, InputHeaders.file);
+  ReadFileHeader(run.patternFile, PatternHeaders.file);
+  RequireWindowsInfoHeader(run.inputFile, run.input);
+  ReadInfoHeader(run.inputFile, InputHeaders.info);
+  RequireWindowsInfoHeader(run.patternFile, run.pattern);
+  ReadInfoHeader(run.patternFile, PatternHeaders.info);
+  RequireUsablePicture(InputHeaders.info, run.input);
+  RequireUsablePicture(PatternHeaders.info, run.pattern);
   RequireUsableRepeatScale();
-  const BmpHeaders outputHeaders = OutputHeaders(InputHeaders);
-  RequireFileSize(outputHeaders, input);
+  run.outputHeaders = OutputHeaders(InputHeaders);
+  RequireFileSize(run.outputHeaders, run.input);
+}
 
-  if (!diskVid) {
-    // Shows the input (and reads its headers and palette again); the run draws over it.
-    const BmpHeaders checked = InputHeaders;
-    ShowBmpFile(input);
-    InputHeaders = checked;
-    // A run that nobody could see or recolour would still wait for the palette keys.
-    RequireOpenGraphicsScreen();
-  }
+// The input on the screen (which also reads its headers and palette again); the run draws over it.
+void ShowInput(const HideRun& run) {
+  if (run.diskVid) return;
+  const BmpHeaders checked = InputHeaders;
+  ShowBmpFile(run.input);
+  InputHeaders = checked;
+  // A run that nobody could see or recolour would still wait for the palette keys.
+  RequireOpenGraphicsScreen();
+}
 
-  // Until the palette keys run, a file that ends early gets the grey ramp the finish would give.
-  const Palette grey = GreyRamp();
-  PictureWriter outputFile;
-  outputFile.Create(output, outputHeaders, grey);
-  InputHeaders.file.bfSize = outputHeaders.file.bfSize;
-  ReadPaletteOf(patternFile, PatternHeaders.info);
-  inputFile.Seek(InputHeaders.file.bfOffBits);
-  patternFile.Seek(PatternHeaders.file.bfOffBits);
+void SetUpRun(HideRun& run, PictureWriter& output, const Palette& grey) {
+  output.Create(run.output, run.outputHeaders, grey);
+  InputHeaders.file.bfSize = run.outputHeaders.file.bfSize;
+  ReadPaletteOf(run.patternFile, PatternHeaders.info);
+  run.inputFile.Seek(InputHeaders.file.bfOffBits);
+  run.patternFile.Seek(PatternHeaders.file.bfOffBits);
+  const int width = InputHeaders.info.biWidth;
+  CurrentRow = RowGeometry{width, width / 2, CurrentSettings.RepeatScale / 2,
+                           InputHeaders.info.biHeight - 1};
+}
 
+// Bottom row first, until the top row or the stop key.
+void MakeRows(HideRun& run, PictureWriter& output) {
   const int width = InputHeaders.info.biWidth;
   const int height = InputHeaders.info.biHeight;
-  CurrentRow = RowGeometry{width, width / 2, CurrentSettings.RepeatScale / 2, height - 1};
-
   for (int row = height - 1; row >= 0 && !CurrentSettings.StopRequested; --row) {
     CurrentRow.row = row;
-    ReadPatternRow(patternFile);
+    ReadPatternRow(run.patternFile);
     MakePatternRow();
-    ReadRow(inputFile, InputHeaders.info);
+    ReadRow(run.inputFile, InputHeaders.info);
     MakeDepthRow();
-    MarkProgress(row, diskVid);
+    MarkProgress(row, run.diskVid);
     ComputeHiddenRow();
-    if (!diskVid && 5LL * row > 4LL * height) StampCaption(row, width);
-    outputFile.WriteRow(RowBuffer, width);
+    if (!run.diskVid && 5LL * row > 4LL * height) StampCaption(row, width);
+    output.WriteRow(RowBuffer, width);
     PollStopKey();
   }
+}
 
-  inputFile.Close();
-  patternFile.Close();
+// The grey ramp, then the colours the user chooses, then the file's palette and the close.
+void FinishRun(HideRun& run, PictureWriter& output) {
+  run.inputFile.Close();
+  run.patternFile.Close();
   CurrentSettings.StopRequested = false;
   for (int i = 0; i < 256; ++i) {
     const auto level = static_cast<std::uint8_t>(i);
     SetOutputPaletteEntry(i, level, level, level);
   }
-  outputFile.UsePalette(OutputPalette);
-  outputFile.Flush();  // the rows are in the file while the user chooses colours
-  if (!diskVid) {
+  output.UsePalette(OutputPalette);
+  output.Flush();  // the rows are in the file while the user chooses colours
+  if (!run.diskVid) {
     DrawFocusDots();
     // The picture being coloured is the 8-bit output: the file's own palette (key O) gives it
     // all 256 entries, whatever the depth of the input.
@@ -223,7 +230,27 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
     PaletteControls();
     InputHeaders.info.biBitCount = inputBits;
   }
-  outputFile.Finish();
-  if (!diskVid) CloseGraphicsScreen();
+  output.Finish();
+  if (!run.diskVid) CloseGraphicsScreen();
   CurrentSettings.OutputMade = true;
+}
+
+}  // namespace
+
+void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
+                        std::string_view outputName) {
+  HideRun run;
+  run.input = std::string(inputName);
+  run.pattern = std::string(patternName);
+  run.diskVid = CurrentSettings.ScreenMode == "DiskVid";
+  run.output = run.diskVid ? std::string("NUL") : std::string(outputName);
+
+  CheckRun(run);
+  ShowInput(run);
+  // Until the palette keys run, a file that ends early gets the grey ramp the finish would give.
+  const Palette grey = GreyRamp();
+  PictureWriter output;
+  SetUpRun(run, output, grey);
+  MakeRows(run, output);
+  FinishRun(run, output);
 }
