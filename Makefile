@@ -1,30 +1,48 @@
-# The two commands of the project: `make run` and `make test`.
+# The project's commands. `make` builds the program; `make run` and `make test` also install
+# the Debian packages they need (see scripts/deps.sh).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: run test deps build build-test demo bench format fuzz fuzz-operations
+.PHONY: build run test install demo bench format format-check fuzz fuzz-operations \
+        deps-run deps-test deps-bench deps-fuzz build-test
 
-deps:
-	@bash scripts/deps.sh
+build:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target vorlax samples
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS) --target vorlax
-
-build-test: deps
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVORLAX_SANITIZE=ON
-	cmake --build build-test -j $(JOBS)
+deps-run deps-test deps-bench deps-fuzz: deps-%:
+	@bash scripts/deps.sh $*
 
 demo: build
 	bash scripts/make-demo.sh build demo
 
-run: demo
+run: deps-run
+	$(MAKE) demo
 	cd demo && ../build/vorlax
 
-test: build-test
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+build-test: deps-test
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVORLAX_SANITIZE=ON -DVORLAX_TESTS=ON \
+	  -DVORLAX_WERROR=ON
+	cmake --build build-test -j $(JOBS)
+
+test: build-test format-check
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+# Every C++ file as clang-format writes it (.clang-format in the root).
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+
+format:
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+bench: deps-bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVORLAX_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@# The window case of the presenting benchmark needs a display: without one it runs on a
 	@# virtual one (Xvfb), or reports that case skipped where Xvfb is missing too.
@@ -37,14 +55,11 @@ bench: deps
 	done
 	bash scripts/bench-hide.sh build-bench
 
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
-
 # Fuzzing the BMP reader with libFuzzer for a bounded time; not part of `make test`. New inputs
 # gather in build-fuzz/corpus, crashes in build-fuzz/crashes.
 FUZZ_SECONDS ?= 600
 
-fuzz: deps
+fuzz: deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVORLAX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target bmp_fuzz make_corpus
@@ -60,7 +75,7 @@ fuzz: deps
 # build-fuzz/operations-crashes.
 FUZZ_FORKS ?= 4
 
-fuzz-operations: deps
+fuzz-operations: deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVORLAX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target operations_fuzz make_operations_corpus

@@ -61,7 +61,6 @@ class TimedPresenter : public Presenter {
     spent += Clock::now() - start;
     ++frames;
   }
-  int PollKey() override { return inner_->PollKey(); }
   void WaitFrame() override { inner_->WaitFrame(); }
 
   long frames = 0;
@@ -71,11 +70,13 @@ class TimedPresenter : public Presenter {
   Presenter* inner_;
 };
 
+#if VORLAX_WINDOW
 // One window for the whole run: SDL's video is set up once, as in the program.
 SdlWindowPresenter* Window() {
   static const std::unique_ptr<SdlWindowPresenter> window = SdlWindowPresenter::Create();
   return window.get();
 }
+#endif
 
 void DrawScreen(int width, int height, int colour) {
   for (int y = 0; y < height; ++y) {
@@ -129,6 +130,7 @@ void BM_HeadlessPresenter(benchmark::State& state) {
   DrawWholeScreen(state, &headless);
 }
 
+#if VORLAX_WINDOW
 void BM_SdlWindowPresenter(benchmark::State& state) {
   if (!Window()) {
     state.SkipWithError("skipped: no display reachable (make bench runs it under Xvfb)");
@@ -136,6 +138,7 @@ void BM_SdlWindowPresenter(benchmark::State& state) {
   }
   DrawWholeScreen(state, Window());
 }
+#endif
 
 // One whole frame handed to a presenter: what the device pays at most once per frame interval.
 void PresentFrames(benchmark::State& state, Presenter& presenter) {
@@ -173,7 +176,9 @@ void BM_PresentFrameWindow(benchmark::State& state) {
 
 BENCHMARK(BM_NoPresenter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessPresenter)->Unit(benchmark::kMillisecond);
+#if VORLAX_WINDOW
 BENCHMARK(BM_SdlWindowPresenter)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_PresentFrameHeadless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentFrameWindow)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <string>
 
-void EndProgram(int code, std::string message) { throw ProgramExit{code, std::move(message)}; }
+void EndProgram(int code, std::string message) {
+  throw ProgramExit{code, std::move(message)};
+}
 
 void RunTimeError(int number, std::string_view what, std::string_view file) {
   std::string message = "Runtime error " + std::to_string(number) + ": cannot " +

@@ -12,8 +12,8 @@ struct TextScreen {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
   std::array<TextCell, kColumns * kRows> cells{};
-  int cursorColumn = 1;  // 1 .. 80
-  int cursorRow = 1;     // 1 .. 25
+  int cursorColumn = 1;       // 1 .. 80
+  int cursorRow = 1;          // 1 .. 25
   std::uint64_t version = 0;  // grows with every change, so a backend can tell whether to redraw
 
   TextCell& At(int column, int row) { return cells.at((row - 1) * kColumns + (column - 1)); }

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; as a normal user it names them instead.
+# Installs the Debian packages that a target needs; as a normal user it names them instead.
+#   scripts/deps.sh run    building and running the program
+#   scripts/deps.sh test   building and running every test
+#   scripts/deps.sh bench  the benchmarks
+#   scripts/deps.sh fuzz   the fuzz targets
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-          libsdl2-dev tmux clang-format clang libclang-rt-14-dev xvfb x11-apps imagemagick
-          python3 python3-pil)
+run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev)
+case "${1:-run}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps imagemagick
+                  python3 python3-pil) ;;
+  bench) packages=("${run[@]}" libbenchmark-dev xvfb) ;;
+  fuzz) packages=("${run[@]}" clang libclang-rt-14-dev) ;;
+  *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,6 +5,6 @@ build=${1:-build}
 demo=${2:-demo}
 mkdir -p "$demo"
 cp data/SVGA256.BGI data/SVGA16.BGI "$demo"/
-cmake --build "$build" --target make_samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-"$build"/make_samples "$demo"
+cmake --build "$build" --target samples -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cp "$build"/samples/TORUS.BMP "$build"/samples/PT1.BMP "$build"/samples/VOR1.MAP "$demo"/
 [ -f docs/VORLAX.DOC ] && cp docs/VORLAX.DOC "$demo"/ || true

@@ -269,9 +269,13 @@ int ReadWholeKey() {
   return key;
 }
 
-int UpperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
+int UpperKey(int key) {
+  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+}
 
-int ReadUpperKey() { return UpperKey(ReadWholeKey()); }
+int ReadUpperKey() {
+  return UpperKey(ReadWholeKey());
+}
 
 bool KeyPressed() {
   CheckBreak();

@@ -61,6 +61,6 @@ int ReadKey();  // without echo; an extended key gives 0, then its second code a
 int ReadWholeKey();
 int UpperKey(int key);  // a..z as A..Z, every other code as it is
 int ReadUpperKey();     // UpperKey(ReadWholeKey()): the choice keys of menus and dialogs
-bool KeyPressed();  // never waits
+bool KeyPressed();      // never waits
 void Sound(int hz, int ms);
 void PauseForFrame();  // idles until the next frame of the picture is due

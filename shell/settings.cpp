@@ -14,8 +14,6 @@ Settings CurrentSettings;
 
 namespace {
 
-
-
 // A missing driver file is told once at start; graphics start then refuses that screen mode.
 void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
   FileName scratch(fileName);
