@@ -127,6 +127,21 @@ void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
   }
 }
 
+std::int64_t UncompressedRowBytes(const BITMAPINFOHEADER& info) {
+  const std::int64_t width = info.biWidth;
+  if (info.biCompression != kBiRgb || width <= 0) return 0;
+  switch (info.biBitCount) {
+    case 8:
+      return (width + 3) / 4 * 4;
+    case 4:
+      return (width + 7) / 8 * 4;
+    case 1:
+      return (width + 31) / 32 * 4;
+    default:
+      return 0;
+  }
+}
+
 void RequireReadableWidth(const BITMAPINFOHEADER& info, std::string_view name) {
   if (info.biWidth > kMaxWidth) {
     RefuseOperation(std::string(name) + " is wider than " + std::to_string(kMaxWidth) + " pixels");

@@ -15,5 +15,9 @@ extern std::array<std::uint8_t, 2> RlePair;  // count, value of the RLE8 code be
 
 void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info);
 
+// Bytes of every row of an uncompressed 1-, 4- or 8-bit picture (each read stores the same
+// positions of RowBuffer); 0 for any other picture, whose rows differ in length or store nothing.
+std::int64_t UncompressedRowBytes(const BITMAPINFOHEADER& info);
+
 // Refuses (back to the main menu) a picture whose rows cannot fit RowBuffer.
 void RequireReadableWidth(const BITMAPINFOHEADER& info, std::string_view name);

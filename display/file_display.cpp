@@ -21,10 +21,10 @@ constexpr int kSketchLines = 25;
 void DrawRow(std::int32_t y, std::int32_t width) {
   WritePixel(static_cast<int>(y / 4), 0, static_cast<int>(y % 256));
   if (y > ScreenMaxY()) return;  // below the screen: read, but nothing to draw
-  const std::int32_t visible = std::min<std::int32_t>(width, ScreenMaxX() + 1);
-  for (std::int32_t x = 0; x < visible; ++x) {
-    WritePixel(static_cast<int>(x), static_cast<int>(y), RowBuffer.at(static_cast<std::size_t>(x)));
-  }
+  const std::int32_t visible = std::clamp<std::int32_t>(width, 0, ScreenMaxX() + 1);
+  WritePixelRow(0, static_cast<int>(y),
+                std::span(RowBuffer).first(static_cast<std::size_t>(
+                    std::min<std::int32_t>(visible, static_cast<std::int32_t>(RowBuffer.size())))));
 }
 
 // The text sketch of DiskVid: every step-th row becomes a line of digits, the last digit of each
@@ -93,9 +93,18 @@ void ShowBmpFile(std::string_view name) {
   // A row read that takes no byte (a bit count the reader has no rows for, or no width) would
   // never bring the file to its end: the display ends there instead of drawing nothing for up
   // to biHeight rows.
+  const std::int64_t rowBytes = UncompressedRowBytes(info);
   while (!file.AtEnd() && !CurrentSettings.StopRequested && y >= 0) {
     const std::int64_t before = file.Position();
-    ReadRow(file, info);
+    // A row below the screen's edge shows nothing: when the file holds it and every row up to the
+    // screen's bottom line, whose read stores the same positions of RowBuffer again, it is passed
+    // over rather than read.
+    const std::int64_t bottom = drawing ? ScreenMaxY() : -1;
+    if (rowBytes > 0 && drawing && y > bottom && before + (y - bottom + 1) * rowBytes <= file.Size()) {
+      file.Seek(before + rowBytes);
+    } else {
+      ReadRow(file, info);
+    }
     if (file.Position() == before) break;
     if (drawing) DrawRow(static_cast<std::int32_t>(y), info.biWidth);
     if (diskVideo) sketch.Draw(static_cast<std::int32_t>(y), info.biWidth);

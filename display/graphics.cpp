@@ -165,6 +165,29 @@ void WritePixel(int x, int y, int colour) {
   if (++Device.writesSinceClockCheck >= kWritesPerClockCheck) ShowFrameIfDue();
 }
 
+void WritePixelRow(int x, int y, std::span<const std::uint8_t> colours) {
+  if (!Device.open || colours.empty()) return;
+  Device.changed = true;
+  const long long first = std::max<long long>(x, 0);
+  const long long last = std::min<long long>(x + static_cast<long long>(colours.size()),
+                                             Device.width);  // one past the last on screen
+  if (y >= 0 && y < Device.height && first < last) {
+    std::uint8_t* target = &Device.pixels[static_cast<std::size_t>(y) *
+                                              static_cast<std::size_t>(Device.width) +
+                                          static_cast<std::size_t>(first)];
+    const auto from = colours.begin() + (first - x);
+    const auto count = static_cast<std::ptrdiff_t>(last - first);
+    if (Device.sixteenColours) {
+      std::transform(from, from + count, target,
+                     [](std::uint8_t colour) { return static_cast<std::uint8_t>(colour & 0x0F); });
+    } else {
+      std::copy_n(from, count, target);
+    }
+  }
+  Device.writesSinceClockCheck += static_cast<int>(std::min<std::size_t>(colours.size(), 1 << 20));
+  if (Device.writesSinceClockCheck >= kWritesPerClockCheck) ShowFrameIfDue();
+}
+
 void FillClippedRect(long long x1, long long y1, long long x2, long long y2, std::uint8_t colour) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);

@@ -50,6 +50,8 @@ int TextLineHeight(std::string_view text);
 void DrawText(int x, int y, std::string_view text);
 int ReadPixel(int x, int y);
 void WritePixel(int x, int y, int colour);
+// The same as WritePixel for x, x + 1, ... in turn, one colour each.
+void WritePixelRow(int x, int y, std::span<const std::uint8_t> colours);
 void SetDacColour(int index, int red, int green, int blue);  // 6-bit components
 void SetPalette16(int entry, int value);                     // EGA colour value
 

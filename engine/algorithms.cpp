@@ -63,12 +63,13 @@ template <GapFill kFill>
 // the source before, from the one before the first; the copies write PatternRow only, so the
 // depth of the source before is carried along instead of read again.
 template <GapFill kFill>
-void RightwardPass(int repeat, int first, int last, int previousTarget) {
+void RightwardPass(EngineRow& patternRow, EngineRow& depthRow, int repeat, int first, int last,
+                   int previousTarget) {
   if (first > last) return;
-  static_cast<void>(DepthRow.Stretch(first - 1, last));
-  static_cast<void>(PatternRow.Stretch(first, last));
-  const Cells depths(DepthRow);
-  const Cells pattern(PatternRow);
+  static_cast<void>(depthRow.Stretch(first - 1, last));
+  static_cast<void>(patternRow.Stretch(first, last));
+  const Cells depths(depthRow);
+  const Cells pattern(patternRow);
   int previousDepth = depths[first - 1];
   for (int j = first; j <= last; ++j) {
     const int depth = depths[j];
@@ -85,12 +86,13 @@ void RightwardPass(int repeat, int first, int last, int previousTarget) {
 
 // The same to the left; only the mean fills leftward.
 template <GapFill kFill>
-void LeftwardPass(int repeat, int first, int last, int previousTarget) {
+void LeftwardPass(EngineRow& patternRow, EngineRow& depthRow, int repeat, int first, int last,
+                  int previousTarget) {
   if (first < last) return;
-  static_cast<void>(DepthRow.Stretch(last, first + 1));
-  static_cast<void>(PatternRow.Stretch(last, first));
-  const Cells depths(DepthRow);
-  const Cells pattern(PatternRow);
+  static_cast<void>(depthRow.Stretch(last, first + 1));
+  static_cast<void>(patternRow.Stretch(last, first));
+  const Cells depths(depthRow);
+  const Cells pattern(patternRow);
   int previousDepth = depths[first + 1];
   for (int j = first; j >= last; --j) {
     const int depth = depths[j];
@@ -105,7 +107,11 @@ void LeftwardPass(int repeat, int first, int last, int previousTarget) {
   }
 }
 
+// One row's passes: its rows, the repeat width and the gap fill.
 struct Pass {
+  EngineRow& pattern;
+  EngineRow& depth;
+  const RowGeometry& geometry;
   int repeat = 0;
   GapFill fill = GapFill::None;
 };
@@ -114,22 +120,25 @@ struct Pass {
 void Rightward(const Pass& pass, int first, int last, int previousTarget) {
   switch (pass.fill) {
     case GapFill::None:
-      RightwardPass<GapFill::None>(pass.repeat, first, last, previousTarget);
+      RightwardPass<GapFill::None>(pass.pattern, pass.depth, pass.repeat, first, last,
+                                   previousTarget);
       break;
     case GapFill::Mean:
-      RightwardPass<GapFill::Mean>(pass.repeat, first, last, previousTarget);
+      RightwardPass<GapFill::Mean>(pass.pattern, pass.depth, pass.repeat, first, last,
+                                   previousTarget);
       break;
     case GapFill::Ramp:
-      RightwardPass<GapFill::Ramp>(pass.repeat, first, last, previousTarget);
+      RightwardPass<GapFill::Ramp>(pass.pattern, pass.depth, pass.repeat, first, last,
+                                   previousTarget);
       break;
   }
 }
 
 void Leftward(const Pass& pass, int first, int last, int previousTarget) {
   if (pass.fill == GapFill::None) {
-    LeftwardPass<GapFill::None>(pass.repeat, first, last, previousTarget);
+    LeftwardPass<GapFill::None>(pass.pattern, pass.depth, pass.repeat, first, last, previousTarget);
   } else {
-    LeftwardPass<GapFill::Mean>(pass.repeat, first, last, previousTarget);
+    LeftwardPass<GapFill::Mean>(pass.pattern, pass.depth, pass.repeat, first, last, previousTarget);
   }
 }
 
@@ -141,45 +150,34 @@ GapFill FillOf(std::string_view algorithm) {
   return GapFill::None;
 }
 
-// Output column x shows PatternRow[x + shift], for x from `from` to `to` in the direction of step;
-// columns left of drawWidth are drawn in that order once the row is stored (the others lie beyond
-// the screen's edge, where drawing would change nothing).
-void OutputColumns(int from, int to, int step, int shift, int drawWidth) {
+// Output column x shows the pattern row's position x + shift, for x from `from` to `to`.
+void OutputColumns(const Pass& pass, int from, int to, int shift, std::span<std::uint8_t> output) {
   const int low = std::min(from, to);
   const int high = std::max(from, to);
-  if (low < 0 || high >= static_cast<int>(RowBuffer.size())) {
+  if (low < 0 || high >= static_cast<int>(output.size())) {
     throw std::out_of_range("output column " + std::to_string(low < 0 ? low : high));
   }
-  const std::span<const std::int16_t> source = PatternRow.Stretch(low + shift, high + shift);
-  std::transform(source.begin(), source.end(), RowBuffer.begin() + low,
+  const std::span<const std::int16_t> source = pass.pattern.Stretch(low + shift, high + shift);
+  std::transform(source.begin(), source.end(), output.begin() + low,
                  [](std::int16_t value) { return static_cast<std::uint8_t>(value); });
-
-  // The drawn columns, in the order of the output loop.
-  const int row = CurrentRow.row;
-  const auto draw = [row](int x) { WritePixel(x, row, RowBuffer[static_cast<std::size_t>(x)]); };
-  if (step > 0) {
-    for (int x = from; x <= std::min(to, drawWidth - 1); ++x) draw(x);
-  } else {
-    for (int x = std::min(from, drawWidth - 1); x >= to; --x) draw(x);
-  }
 }
 
-void LeftToRight(const Pass& pass, int width, int drawWidth) {
+void LeftToRight(const Pass& pass, int width, std::span<std::uint8_t> output) {
   Rightward(pass, 0, width - 1, pass.repeat - 1);
-  OutputColumns(0, width - 1, 1, CurrentRow.halfRepeat, drawWidth);
+  OutputColumns(pass, 0, width - 1, pass.geometry.halfRepeat, output);
 }
 
-void RightToLeft(const Pass& pass, int width, int drawWidth) {
+void RightToLeft(const Pass& pass, int width, std::span<std::uint8_t> output) {
   Leftward(pass, width - 1, 0, width - pass.repeat);
-  OutputColumns(0, width - 1, 1, -CurrentRow.halfRepeat, drawWidth);
+  OutputColumns(pass, 0, width - 1, -pass.geometry.halfRepeat, output);
 }
 
-void Symmetric(const Pass& pass, int width, int drawWidth) {
-  const int half = CurrentRow.halfWidth;
-  const int c = DepthRow[half] / 2;
+void Symmetric(const Pass& pass, int width, std::span<std::uint8_t> output) {
+  const int half = pass.geometry.halfWidth;
+  const int c = pass.depth[half] / 2;
 
-  // With inverted depths a pass may begin outside the picture, where DepthRow holds nothing of
-  // this row: it then begins at the picture's edge, from the target of a flat neighbour there.
+  // With inverted depths a pass may begin outside the picture, where the depth row holds nothing
+  // of this row: it then begins at the picture's edge, from the target of a flat neighbour there.
   int first = half + c;
   int previousTarget = half + pass.repeat - 1;
   if (first < 0) {
@@ -196,8 +194,8 @@ void Symmetric(const Pass& pass, int width, int drawWidth) {
   }
   Leftward(pass, first, 0, previousTarget);
 
-  if (half <= width - 1) OutputColumns(half, width - 1, 1, CurrentRow.halfRepeat, drawWidth);
-  if (half >= 1) OutputColumns(half - 1, 0, -1, -CurrentRow.halfRepeat, drawWidth);
+  if (half <= width - 1) OutputColumns(pass, half, width - 1, pass.geometry.halfRepeat, output);
+  if (half >= 1) OutputColumns(pass, half - 1, 0, -pass.geometry.halfRepeat, output);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -206,23 +204,30 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-void ComputeHiddenRow() {
+void ComputeRow(EngineRow& pattern, EngineRow& depth, const RowGeometry& geometry,
+                std::span<std::uint8_t> output) {
   const std::string_view algorithm = CurrentSettings.Algorithm;
-  const int width = CurrentRow.width;
+  const int width = geometry.width;
   if (width < 1) return;
-  const Pass pass{CurrentSettings.RepeatScale, FillOf(algorithm)};
-  int drawWidth = 0;  // none in DiskVid, nor without a screen or below its edge
-  if (!(CurrentSettings.ScreenMode == "DiskVid") && GraphicsScreenOpen() && CurrentRow.row >= 0 &&
-      CurrentRow.row <= ScreenMaxY()) {
-    drawWidth = ScreenMaxX() + 1;
-  }
-
+  const Pass pass{pattern, depth, geometry, CurrentSettings.RepeatScale, FillOf(algorithm)};
   if (StartsWith(algorithm, "SYMM")) {
-    Symmetric(pass, width, drawWidth);
+    Symmetric(pass, width, output);
   } else if (StartsWith(algorithm, "RTL")) {
-    RightToLeft(pass, width, drawWidth);
+    RightToLeft(pass, width, output);
   } else {
     // "LTR" and its variants; an unknown name (the dialogs never give one) takes the default.
-    LeftToRight(pass, width, drawWidth);
+    LeftToRight(pass, width, output);
+  }
+}
+
+void ComputeHiddenRow() {
+  const int width = CurrentRow.width;
+  if (width < 1) return;
+  ComputeRow(PatternRow, DepthRow, CurrentRow, RowBuffer);
+  // Drawn where the screen holds the row: none in DiskVid, nor without a screen or below its edge.
+  if (!(CurrentSettings.ScreenMode == "DiskVid") && GraphicsScreenOpen() && CurrentRow.row >= 0 &&
+      CurrentRow.row <= ScreenMaxY()) {
+    const int drawn = std::min(width, ScreenMaxX() + 1);
+    WritePixelRow(0, CurrentRow.row, std::span(RowBuffer).first(static_cast<std::size_t>(drawn)));
   }
 }

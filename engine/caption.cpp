@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
 
 #include "bitmap/bmp.h"
 #include "bitmap/row_reader.h"
@@ -41,11 +44,12 @@ void StampCaption(int row, int width) {
   // The caption is found on a blanked row, so that a 16-colour screen, which keeps only the low
   // four bits of each pixel, still gives the file the row's own 8-bit values and the caption's
   // colour; on the 256-colour screen this is exactly the row read back after the caption.
-  for (int x = 0; x < visible; ++x) WritePixel(x, row, 0);
+  static const std::array<std::uint8_t, kRowBufferSize> blank{};
+  const auto shown = static_cast<std::size_t>(visible);
+  WritePixelRow(0, row, std::span(blank).first(shown));
   DrawCaption();
-  for (int x = 0; x < visible; ++x) {
-    auto& pixel = RowBuffer.at(static_cast<std::size_t>(x));
-    if (ReadPixel(x, row) != 0) pixel = kCaptionColour;
-    WritePixel(x, row, pixel);
+  for (std::size_t x = 0; x < shown; ++x) {
+    if (ReadPixel(static_cast<int>(x), row) != 0) RowBuffer.at(x) = kCaptionColour;
   }
+  WritePixelRow(0, row, std::span(RowBuffer).first(shown));
 }
