@@ -11,6 +11,11 @@ int PaletteEntries(const BmpSpec& bmp) {
   return bmp.paletteEntries >= 0 ? bmp.paletteEntries : PaletteEntryCount(bmp.bitCount);
 }
 
+// Bytes the info header takes in the file: the palette follows them.
+int InfoHeaderRoom(const BmpSpec& bmp) {
+  return std::max(bmp.infoHeaderSize, kInfoHeaderSize);
+}
+
 // Bytes of one stored row: whole 4-byte units, as every uncompressed row takes in a file.
 std::size_t RowBytes(const BmpSpec& bmp) {
   const std::int64_t bits = static_cast<std::int64_t>(std::max(bmp.width, 0)) * bmp.bitCount;
@@ -24,12 +29,13 @@ std::uint8_t PixelAt(const BmpSpec& bmp, int topRow, int x) {
   return row[static_cast<std::size_t>(x)];
 }
 
-// Rows bottom first, each packed by the bit count (1 and 4 bits most significant first); other
-// bit counts get rows of zero bytes of the right length.
+// Rows bottom first (top first for a top-down file), each packed by the bit count (1 and 4 bits
+// most significant first); other bit counts get rows of zero bytes of the right length.
 std::vector<std::uint8_t> PackedRows(const BmpSpec& bmp) {
   std::vector<std::uint8_t> data;
   const std::size_t rowBytes = RowBytes(bmp);
-  for (int y = bmp.height - 1; y >= 0; --y) {
+  for (int k = 0; k < bmp.height; ++k) {
+    const int y = bmp.topDown ? k : bmp.height - 1 - k;
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (int x = 0; x < bmp.width; ++x) {
       const std::uint8_t value = PixelAt(bmp, y, x);
@@ -61,15 +67,16 @@ BmpHeaders BmpSpecHeaders(const BmpSpec& bmp) {
   const auto dataSize = static_cast<std::int32_t>(PixelData(bmp).size());
   BmpHeaders headers;
   headers.file.bfType = kBmpType;
-  headers.file.bfOffBits = kPaletteOffset + 4 * PaletteEntries(bmp);
+  headers.file.bfOffBits = kFileHeaderSize + InfoHeaderRoom(bmp) + 4 * PaletteEntries(bmp);
   headers.file.bfSize = headers.file.bfOffBits + dataSize;
-  headers.info.biSize = kInfoHeaderSize;
+  headers.info.biSize = bmp.infoHeaderSize;
   headers.info.biWidth = bmp.width;
-  headers.info.biHeight = bmp.height;
+  headers.info.biHeight = bmp.topDown ? -bmp.height : bmp.height;
   headers.info.biPlanes = 1;
   headers.info.biBitCount = static_cast<std::uint16_t>(bmp.bitCount);
   headers.info.biCompression = bmp.compression;
   headers.info.biSizeImage = dataSize;
+  headers.info.biClrUsed = bmp.clrUsed;
   return headers;
 }
 
@@ -78,6 +85,7 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp) {
   std::vector<std::uint8_t> out;
   Append(out, EncodeFileHeader(headers.file));
   Append(out, EncodeInfoHeader(headers.info));
+  out.resize(static_cast<std::size_t>(kFileHeaderSize + InfoHeaderRoom(bmp)), 0);
   for (int k = 0; k < PaletteEntries(bmp); ++k) {
     RGBQUAD entry;
     if (static_cast<std::size_t>(k) < bmp.palette.size()) entry = bmp.palette[k];

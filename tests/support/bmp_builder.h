@@ -19,9 +19,16 @@ struct BmpSpec {
   // Raw data after the palette instead of packed rows (RLE8 codes, truncated rows, ...).
   std::vector<std::uint8_t> rawData;
   bool useRawData = false;
+  // biSize. From 40 up, the bytes past the first 40 are zeros and the palette starts at
+  // 14 + infoHeaderSize; below 40 the 40 bytes of fields are written all the same, as a file
+  // whose size field alone is wrong, with the palette at 54.
+  int infoHeaderSize = 40;
+  int clrUsed = 0;       // biClrUsed, written as given
+  bool topDown = false;  // a negative biHeight, with the rows stored from the top row down
 };
 
-// The headers as MakeBmp writes them: "BM", the sizes, bfOffBits 54 + 4 * palette entries.
+// The headers as MakeBmp writes them: "BM", the sizes, bfOffBits 14 + the info header's room +
+// 4 * palette entries (54 + 4 * entries for the usual 40-byte header).
 BmpHeaders BmpSpecHeaders(const BmpSpec& bmp);
 std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp);
 void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp);
