@@ -100,7 +100,8 @@ void ShowBmpFile(std::string_view name) {
     // screen's bottom line, whose read stores the same positions of RowBuffer again, it is passed
     // over rather than read.
     const std::int64_t bottom = drawing ? ScreenMaxY() : -1;
-    if (rowBytes > 0 && drawing && y > bottom && before + (y - bottom + 1) * rowBytes <= file.Size()) {
+    if (rowBytes > 0 && drawing && y > bottom &&
+        before + (y - bottom + 1) * rowBytes <= file.Size()) {
       file.Seek(before + rowBytes);
     } else {
       ReadRow(file, info);

@@ -172,9 +172,9 @@ void WritePixelRow(int x, int y, std::span<const std::uint8_t> colours) {
   const long long last = std::min<long long>(x + static_cast<long long>(colours.size()),
                                              Device.width);  // one past the last on screen
   if (y >= 0 && y < Device.height && first < last) {
-    std::uint8_t* target = &Device.pixels[static_cast<std::size_t>(y) *
-                                              static_cast<std::size_t>(Device.width) +
-                                          static_cast<std::size_t>(first)];
+    std::uint8_t* target =
+        &Device.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Device.width) +
+                       static_cast<std::size_t>(first)];
     const auto from = colours.begin() + (first - x);
     const auto count = static_cast<std::ptrdiff_t>(last - first);
     if (Device.sixteenColours) {
