@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 std::int64_t PaddedRowBytes(std::int64_t width) {
   return (width + 3) / 4 * 4;
@@ -31,9 +32,21 @@ void PictureWriter::Create(std::string_view name, const BmpHeaders& headers,
   headers_.info.biSize = kInfoHeaderSize;  // the fields of a wider header are not written
   palette_ = &palette;
   rows_ = 0;
-  file_.Create(name);
+  // An older file is written over, every byte up to the rows included. Only a far offset of the
+  // rows (an input's odd header) is left to an emptied file, as a gap the system fills.
+  constexpr std::int64_t kWrittenGap = std::int64_t{1} << 20;
+  const std::int64_t gap = std::int64_t{headers_.file.bfOffBits} - kStandardRowsOffset;
+  if (gap > kWrittenGap) {
+    file_.Create(name);
+  } else {
+    file_.CreateOver(name);
+  }
   WriteHeaders(file_, headers_);
   WritePalette(file_, *palette_, kPaletteEntries);
+  if (gap > 0 && gap <= kWrittenGap) {
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(gap), 0);
+    file_.Write(zeros.data(), zeros.size());
+  }
   // On the disk before the first row, so that a disk that fills up still leaves a picture.
   file_.Flush();
   file_.Seek(headers_.file.bfOffBits);

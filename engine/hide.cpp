@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bitmap/bmp.h"
 #include "bitmap/picture_checks.h"
@@ -15,6 +19,7 @@
 #include "display/modes.h"
 #include "display/palette.h"
 #include "display/palette_controls.h"
+#include "engine/row_pool.h"
 #include "engine/rows.h"
 #include "platform/files.h"
 #include "shell/console.h"
@@ -192,8 +197,8 @@ void SetUpRun(HideRun& run, PictureWriter& output, const Palette& grey) {
                            InputHeaders.info.biHeight - 1};
 }
 
-// Bottom row first, until the top row or the stop key.
-void MakeRows(HideRun& run, PictureWriter& output) {
+// Bottom row first, until the top row or the stop key, one row at a time.
+void MakeRowsInTurn(HideRun& run, PictureWriter& output) {
   const int width = InputHeaders.info.biWidth;
   const int height = InputHeaders.info.biHeight;
   for (int row = height - 1; row >= 0 && !CurrentSettings.StopRequested; --row) {
@@ -207,6 +212,125 @@ void MakeRows(HideRun& run, PictureWriter& output) {
     if (!run.diskVid && 5LL * row > 4LL * height) StampCaption(row, width);
     output.WriteRow(RowBuffer, width);
     PollStopKey();
+  }
+}
+
+// Rows are independent of each other when the reads of a row store every position that its
+// pattern row and depth row are made from: uncompressed rows, and a repeat no wider than the
+// pattern. Otherwise a row takes stale positions of RowBuffer from the row before (a short
+// run-length row, a repeat wider than the pattern), and the rows are made one at a time.
+bool RowsIndependent() {
+  return InputHeaders.info.biCompression == kBiRgb && PatternHeaders.info.biCompression == kBiRgb &&
+         CurrentSettings.RepeatScale <= PatternHeaders.info.biWidth;
+}
+
+// One row made side by side: what it is made from, and what it becomes.
+struct RowJob {
+  int row = 0;
+  std::array<std::uint8_t, kRowBufferSize> pattern{};  // RowBuffer after the pattern row's read
+  std::array<std::uint8_t, kRowBufferSize> read{};     // RowBuffer after the input row's read
+  std::array<std::uint8_t, kRowBufferSize> made{};
+  std::exception_ptr fault;
+};
+
+// A thread's own working rows.
+struct WorkRows {
+  EngineRow pattern;
+  EngineRow depth;
+};
+
+constexpr int kRowsPerBatch = 256;
+
+// The same rows as MakeRowsInTurn, their computation spread over the cores: the files are read,
+// and each row is marked, drawn, stamped, written and followed by the stop key's poll, in order
+// on this thread. RowBuffer is as it would be wherever it is read (the caption's rows) and when
+// the run ends. A failed read ends the run after the rows read before it, as one at a time.
+void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
+  const int width = InputHeaders.info.biWidth;
+  const int height = InputHeaders.info.biHeight;
+  const auto repeat = static_cast<std::size_t>(CurrentSettings.RepeatScale);
+  // The reads store no position beyond this; the ones past it keep what they held at the start.
+  const auto extent = std::min<std::size_t>(
+      kRowBufferSize, static_cast<std::size_t>(std::max(width, PatternHeaders.info.biWidth)) + 8);
+  PrepareDepthTable();
+  RowPool pool(threads);
+  std::vector<WorkRows> work(static_cast<std::size_t>(pool.Threads()));
+  std::vector<RowJob> jobs(kRowsPerBatch);
+  const auto make = [&](int item, int thread) {
+    RowJob& job = jobs[static_cast<std::size_t>(item)];
+    WorkRows& rows = work[static_cast<std::size_t>(thread)];
+    try {
+      RowGeometry geometry = CurrentRow;
+      geometry.row = job.row;
+      MakePatternRowFrom(std::span(job.pattern).first(repeat), rows.pattern, width);
+      MakeDepthRowFrom(std::span(job.read).first(extent), rows.depth, width);
+      ComputeRow(rows.pattern, rows.depth, geometry, job.made);
+    } catch (...) {
+      job.fault = std::current_exception();
+    }
+  };
+  // RowBuffer as the row left it, made one at a time.
+  const auto restore = [&](const RowJob& job) {
+    std::copy_n(job.read.begin(), extent, RowBuffer.begin());
+    std::copy_n(job.made.begin(), width, RowBuffer.begin());
+  };
+
+  int row = height - 1;
+  while (row >= 0) {
+    int count = 0;
+    std::exception_ptr failedRead;
+    try {
+      for (; count < kRowsPerBatch && row - count >= 0; ++count) {
+        RowJob& job = jobs[static_cast<std::size_t>(count)];
+        job.row = row - count;
+        job.fault = nullptr;
+        ReadPatternRow(run.patternFile);
+        std::copy_n(RowBuffer.begin(), repeat, job.pattern.begin());
+        ReadRow(run.inputFile, InputHeaders.info);
+        std::copy_n(RowBuffer.begin(), extent, job.read.begin());
+      }
+    } catch (...) {
+      failedRead = std::current_exception();
+    }
+    pool.Run(count, make);
+
+    for (int item = 0; item < count; ++item) {
+      const RowJob& job = jobs[static_cast<std::size_t>(item)];
+      CurrentRow.row = job.row;
+      MarkProgress(job.row, run.diskVid);
+      if (job.fault) std::rethrow_exception(job.fault);
+      if (!run.diskVid && GraphicsScreenOpen() && job.row <= ScreenMaxY()) {
+        const int drawn = std::min(width, ScreenMaxX() + 1);
+        WritePixelRow(0, job.row, std::span(job.made).first(static_cast<std::size_t>(drawn)));
+      }
+      if (!run.diskVid && 5LL * job.row > 4LL * height) {
+        restore(job);
+        StampCaption(job.row, width);
+        output.WriteRow(RowBuffer, width);
+      } else {
+        output.WriteRow(job.made, width);
+      }
+      PollStopKey();
+      if (CurrentSettings.StopRequested || item == count - 1) restore(job);
+      if (CurrentSettings.StopRequested) return;
+    }
+    if (failedRead) std::rethrow_exception(failedRead);
+    row -= count;
+  }
+}
+
+int rowThreads = 0;  // 0: as many as the machine has
+
+int RowThreads() {
+  if (rowThreads > 0) return rowThreads;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 16U));
+}
+
+void MakeRows(HideRun& run, PictureWriter& output) {
+  if (rowThreads < 0 || !RowsIndependent()) {
+    MakeRowsInTurn(run, output);
+  } else {
+    MakeRowsSideBySide(run, output, RowThreads());
   }
 }
 
@@ -236,6 +360,10 @@ void FinishRun(HideRun& run, PictureWriter& output) {
 }
 
 }  // namespace
+
+void SetRowThreads(int threads) {
+  rowThreads = threads;
+}
 
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
                         std::string_view outputName) {

@@ -6,6 +6,10 @@
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
                         std::string_view outputName);
 
+// How many threads compute a run's rows where rows are independent of each other: 0 (the
+// default) as many as the machine has, -1 none beside the files' reads (one row at a time).
+void SetRowThreads(int threads);
+
 inline constexpr std::string_view kCaptionText = "VORLAX v2.1";
 inline constexpr int kCaptionColour = 100;
 

@@ -42,6 +42,7 @@ BinaryFile::~BinaryFile() {
   } catch (...) {
     // Leaving already: the bytes that could not be written are lost either way.
   }
+  if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(stored_)));
   ::close(fd_);
 }
 
@@ -56,6 +57,7 @@ void BinaryFile::Reset(std::string_view name, bool writing) {
   buffered_ = 0;
   kernelPosition_ = 0;
   stored_ = 0;
+  cutAtClose_ = false;
 }
 
 void BinaryFile::OpenRead(std::string_view name) {
@@ -80,6 +82,18 @@ void BinaryFile::Create(std::string_view name) {
   if (!nul_) {
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
+  }
+  open_ = true;
+}
+
+void BinaryFile::CreateOver(std::string_view name) {
+  Reset(name, true);
+  if (!nul_) {
+    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
+    // Only a regular file has an end to cut; a device or a pipe is written as it comes.
+    struct stat info {};
+    cutAtClose_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   }
   open_ = true;
 }
@@ -207,12 +221,19 @@ void BinaryFile::Close() {
   try {
     Flush();
   } catch (...) {
+    if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(stored_)));
     ::close(fd_);
     fd_ = -1;
     throw;
   }
   const int fd = fd_;
   fd_ = -1;
+  // An older, longer file's bytes behind the new end go.
+  if (cutAtClose_ && ::ftruncate(fd, static_cast<off_t>(stored_)) != 0) {
+    const int err = errno;
+    ::close(fd);
+    RunTimeError(DosErrorNumber(err, kDosWriteError), "write", name_);
+  }
   if (::close(fd) != 0) {
     RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "close", name_);
   }

@@ -25,6 +25,10 @@ class BinaryFile {
 
   void OpenRead(std::string_view name);
   void Create(std::string_view name);  // for writing; an existing file is emptied
+  // For writing a file whole, every byte of it from the start: an existing file is written over
+  // and cut to what was written when it is closed, which spares the system freeing its blocks
+  // first and taking them again.
+  void CreateOver(std::string_view name);
 
   void Read(void* data, std::size_t count);  // exactly count bytes, else run-time error 100
   std::uint8_t ReadByte();
@@ -61,6 +65,7 @@ class BinaryFile {
   std::size_t buffered_ = 0;
   std::int64_t kernelPosition_ = 0;
   std::int64_t stored_ = 0;
+  bool cutAtClose_ = false;
 };
 
 // True when both names exist and are the same file (device and inode), whatever their spelling.

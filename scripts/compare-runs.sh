@@ -6,6 +6,8 @@
 # the folder must be the same byte for byte.
 #
 # Usage: scripts/compare-runs.sh [--tree DIR] [--keep] [--list] [REF]
+#        scripts/compare-runs.sh --random N [--seed S] [--jobs J] [--tree DIR] [--keep] [REF]
+#        scripts/compare-runs.sh --case I --seed S [--tree DIR] [--keep] [REF]
 #
 #   REF         the revision to compare with. By default the merge-base of HEAD with main; where
 #               that is HEAD itself (the tree is on main, or behind it) the commit before, HEAD~1.
@@ -14,6 +16,13 @@
 #               this script lives in). REF is looked up in its repository.
 #   --keep      keep the temporary folder (builds, sessions, transcripts) and print its path
 #   --list      print the sessions and end
+#   --random N  instead of the fixed sessions, N random whole hide runs (300 when N is not a
+#               number): pictures and colour maps of random sizes, bit depths, compressions and
+#               palettes, the settings given through the dialogs, some runs stopped part-way
+#   --seed S    the seed the random runs are drawn from (default: a new one, printed); the same
+#               seed gives the same runs
+#   --case I    only random run I of seed S, to look at one difference again (with --keep)
+#   --jobs J    runs at the same time (default: the number of processors)
 #
 # Exit codes: 0 every session the same, 1 a difference, 2 a usage, build or set-up failure.
 #
@@ -21,6 +30,11 @@
 # instant (the random palettes and shapes are seeded from it) and the free disk space a fixed
 # amount (the main menu shows it). Keys come from a file, so they are only read when the program
 # waits for one: a session means the same on every machine.
+#
+# The random runs start a small program built here against each build's libraries: the pipe run
+# of the program's own main, which can also hand out a key at the k-th look for a key during a run
+# (a pipe cannot type a key then, so a stop mid-run could not happen otherwise) and records the
+# graphics screen at every key wait, so that the pictures shown are compared as well.
 set -euo pipefail
 
 # The sessions: a name, the keys as a printf %b string, and optionally the rest of the line as
@@ -198,11 +212,25 @@ script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tree=""
 ref=""
 keep=false
+random_count=""
+seed=""
+only_case=""
+jobs=""
 while [ $# -gt 0 ]; do
   case $1 in
     --tree) [ $# -ge 2 ] || usage 2; tree=$2; shift 2 ;;
     --tree=*) tree=${1#--tree=}; shift ;;
     --keep) keep=true; shift ;;
+    --random)
+      # The count may be left out: then 300.
+      if [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]]; then random_count=$2; shift 2; else random_count=300; shift; fi ;;
+    --random=*) random_count=${1#--random=}; shift ;;
+    --seed) [ $# -ge 2 ] || usage 2; seed=$2; shift 2 ;;
+    --seed=*) seed=${1#--seed=}; shift ;;
+    --case) [ $# -ge 2 ] || usage 2; only_case=$2; shift 2 ;;
+    --case=*) only_case=${1#--case=}; shift ;;
+    --jobs) [ $# -ge 2 ] || usage 2; jobs=$2; shift 2 ;;
+    --jobs=*) jobs=${1#--jobs=}; shift ;;
     --list) session_lines; exit 0 ;;
     -h | --help) usage 0 ;;
     -*) echo "compare-runs: unknown option $1" >&2; usage 2 ;;
@@ -210,11 +238,27 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+random_mode=false
+if [ -n "$random_count$only_case" ]; then
+  random_mode=true
+  [[ ${random_count:-1} =~ ^[0-9]+$ ]] && [ "${random_count:-1}" -gt 0 ] ||
+    die "--random needs a count of runs above 0"
+  [ -z "$only_case" ] || [[ $only_case =~ ^[0-9]+$ ]] || die "--case needs a run number"
+  [ -z "$only_case" ] || [ -n "$seed" ] || die "--case needs the --seed of its run"
+  [ -z "$seed" ] || [[ $seed =~ ^[A-Za-z0-9_.-]+$ ]] || die "a seed is letters, digits, . _ and -"
+  [ -n "$seed" ] || seed=$(((RANDOM << 15) | RANDOM))
+  [[ ${jobs:=$(nproc 2>/dev/null || echo 2)} =~ ^[0-9]+$ ]] && [ "$jobs" -gt 0 ] ||
+    die "--jobs needs a number above 0"
+fi
+
 # The tree and the repository REF is looked up in: the tree's own, or this script's where the
 # tree is a plain folder.
+tree_option=""
+[ -z "$tree" ] || tree_option=given
 [ -n "$tree" ] || tree=$(git -C "$script_dir" rev-parse --show-toplevel)
 [ -d "$tree" ] || die "no such tree: $tree"
 tree=$(cd "$tree" && pwd)
+[ -z "$tree_option" ] || tree_option=" --tree $tree"
 [ -f "$tree/CMakeLists.txt" ] || die "$tree holds no CMakeLists.txt"
 if git -C "$tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   repo=$(git -C "$tree" rev-parse --show-toplevel)
@@ -230,7 +274,9 @@ fi
 ref_commit=$(git -C "$repo" rev-parse --verify --quiet "$ref^{commit}") ||
   die "no such revision in $repo: $ref"
 
-for tool in cmake gcc git cmp diff timeout; do
+tools="cmake gcc git cmp diff timeout"
+! $random_mode || tools+=" python3 xargs"
+for tool in $tools; do
   command -v "$tool" >/dev/null || die "$tool is needed"
 done
 
@@ -470,7 +516,9 @@ listing() {
   (cd "$1" && find . -mindepth 1 -printf '%P %y %m\n' | LC_ALL=C sort)
 }
 
-first_difference=""
+# The details of the first differences are kept for the end: of one session, of a few random runs.
+shown=0
+most_shown=1
 
 # Text is shown as a diff; pictures and other binary files by their first bytes apart.
 is_text() {
@@ -489,7 +537,19 @@ show_difference() {
   fi
 }
 
-# compare NAME: prints the session's line; the first difference of all is kept for the end.
+# What a session is, for the details of a difference: its keys, or all a random run was made of
+# and how to run it again.
+describe() {
+  local name=$1
+  if [ -f "$work/cases/${name#random-}/about" ]; then
+    cat "$work/cases/${name#random-}/about"
+    echo "  again: $0 --case ${name#random-} --seed $seed --keep${tree_option} $ref"
+  else
+    echo "session $name (keys: $(session_lines | awk -v n="$name" '$1 == n {print $2}'))"
+  fi
+}
+
+# compare NAME: prints the session's line, in random runs only where they differ.
 compare() {
   local name=$1 a=$work/ref/runs/$1 b=$work/tree/runs/$1
   local what=() file
@@ -499,6 +559,10 @@ compare() {
   [ "$code_a" = "$code_b" ] || what+=("exit code $code_a/$code_b")
   cmp -s "$a/stdout" "$b/stdout" || what+=(stdout)
   cmp -s "$a/stderr" "$b/stderr" || what+=(stderr)
+  # The record of the graphics screen, where the run has one.
+  if [ -f "$a/screens" ] || [ -f "$b/screens" ]; then
+    cmp -s "$a/screens" "$b/screens" || what+=(screens)
+  fi
   listing "$a/folder" >"$a/listing"
   listing "$b/folder" >"$b/listing"
   cmp -s "$a/listing" "$b/listing" || what+=("files left")
@@ -510,30 +574,31 @@ compare() {
   [ "$code_a" != 124 ] && [ "$code_b" != 124 ] || what+=("hung")
 
   if [ ${#what[@]} -eq 0 ]; then
-    printf '%-10s %s\n' same "$name"
+    $random_mode || printf '%-10s %s\n' same "$name"
     return
   fi
   local joined
   joined=$(IFS=,; echo "${what[*]}")
   printf '%-10s %s: %s\n' DIFFERENT "$name" "${joined//,/, }"
   differences=$((differences + 1))
-  [ -z "$first_difference" ] || return 0
+  [ "$shown" -lt "$most_shown" ] || return 0
+  shown=$((shown + 1))
   {
-    echo "First difference: session $name (keys: $(session_lines | awk -v n="$name" '$1 == n {print $2}'))"
+    [ "$shown" -eq 1 ] || echo
+    echo "Difference $shown: $(describe "$name")"
     [ "$code_a" = "$code_b" ] || echo "exit code: REF $code_a, tree $code_b"
     local first
     for first in "${what[@]}"; do
       case $first in
         "exit code"*) continue ;;
-        stdout | stderr) show_difference "$first" "$a/$first" "$b/$first" ;;
+        stdout | stderr | screens) show_difference "$first" "$a/$first" "$b/$first" ;;
         "files left") show_difference "files left" "$a/listing" "$b/listing" ;;
         hung) echo "a run was stopped after 60 seconds" ;;
         *) show_difference "$first" "$a/folder/$first" "$b/folder/$first" ;;
       esac
       break
     done
-  } >"$work/first-difference"
-  first_difference=$name
+  } >>"$work/first-differences"
 }
 
 # The fixed clock must reach both programs: a session of random draws gives the same files twice
@@ -553,6 +618,653 @@ check_fixed_clock ref
 check_fixed_clock tree
 echo "The fixed clock holds in both programs."
 
+# ---- Random runs.
+
+if $random_mode; then
+  echo "Seed: $seed"
+
+  # The harness: see the head of this script. Its headers are found in either layout.
+  cat >"$work/harness.cpp" <<'EOF'
+// The pipe run of the program's own main (keys from standard input, screens to standard output,
+// no picture shown), with two additions:
+//  - COMPARE_RUNS_STOP_AT=k: the k-th look for a key that does not wait gets the key code
+//    COMPARE_RUNS_STOP_KEY, as if the user pressed it just then (a pipe cannot type it mid-run);
+//  - COMPARE_RUNS_SCREENS=FILE: a line for every key wait, with the picture on the graphics screen
+//    (its size and a hash of its pixels and colours) and the looks for a key so far.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#if __has_include("platform/backends/pipe_console.h")
+#include "platform/backends/headless_presenter.h"
+#include "platform/backends/pipe_console.h"
+#else
+#include "platform/headless_presenter.h"
+#include "platform/pipe_console.h"
+#endif
+#include "shell/program.h"
+
+namespace {
+
+long Setting(const char* name) {
+  const char* text = std::getenv(name);
+  return (text && *text) ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// The last frame shown, kept here whatever the presenter underneath keeps. The program shows a
+// frame before every key wait where the picture changed, so at a wait this is the whole picture.
+class RecordingPresenter : public HeadlessPresenter {
+ public:
+  void Open(int width, int height) override {
+    HeadlessPresenter::Open(width, height);
+    open = true;
+    frame.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    w = width;
+    h = height;
+    colours = {};
+  }
+  void Close() override {
+    HeadlessPresenter::Close();
+    open = false;
+  }
+  void Present(std::span<const std::uint8_t> pixels, int width, int height,
+               const std::array<PresenterColour, 256>& palette) override {
+    HeadlessPresenter::Present(pixels, width, height, palette);
+    frame.assign(pixels.begin(), pixels.end());
+    w = width;
+    h = height;
+    colours = palette;
+  }
+
+  bool open = false;
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> frame;
+  std::array<PresenterColour, 256> colours{};
+};
+
+std::uint64_t Hash(const std::uint8_t* bytes, std::size_t size, std::uint64_t hash) {
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;  // FNV-1a
+  return hash;
+}
+
+class StoppingConsole : public ConsoleBackend {
+ public:
+  StoppingConsole(PipeConsole& pipe, RecordingPresenter& picture)
+      : pipe_(pipe), picture_(picture) {
+    stopAt_ = Setting("COMPARE_RUNS_STOP_AT");
+    stopKey_ = static_cast<int>(Setting("COMPARE_RUNS_STOP_KEY"));
+    const char* path = std::getenv("COMPARE_RUNS_SCREENS");
+    if (path && *path) record_ = std::fopen(path, "w");
+  }
+  ~StoppingConsole() override {
+    if (record_) std::fclose(record_);
+  }
+  StoppingConsole(const StoppingConsole&) = delete;
+  StoppingConsole& operator=(const StoppingConsole&) = delete;
+
+  int WaitKey(const TextScreen& screen, int timeoutMs) override {
+    Record("wait", true);
+    return pipe_.WaitKey(screen, timeoutMs);
+  }
+  int PollKey(const TextScreen& screen) override {
+    if (++polls_ == stopAt_) {
+      // Mid-run the frame shown last depends on the clock: only the moment is recorded.
+      Record("stop key", false);
+      return stopKey_;
+    }
+    return pipe_.PollKey(screen);
+  }
+  void Idle(const TextScreen& screen) override { pipe_.Idle(screen); }
+  void Refresh(const TextScreen& screen) override { pipe_.Refresh(screen); }
+  void Sound(int hz, int ms) override { pipe_.Sound(hz, ms); }
+  bool BreakPending() override { return pipe_.BreakPending(); }
+  void Finish(const TextScreen& screen) override {
+    Record("end", false);
+    pipe_.Finish(screen);
+  }
+  void HoldTextDrawing(bool hold) override { pipe_.HoldTextDrawing(hold); }
+
+ private:
+  void Record(const char* what, bool withPicture) {
+    if (!record_) return;
+    std::fprintf(record_, "%s after %ld looks for a key", what, polls_);
+    if (!withPicture) {
+      std::fputc('\n', record_);
+    } else if (!picture_.open) {
+      std::fputs(": no picture\n", record_);
+    } else {
+      std::uint64_t hash = Hash(picture_.frame.data(), picture_.frame.size(), 14695981039346656037ULL);
+      for (const PresenterColour& c : picture_.colours) {
+        const std::uint8_t rgb[3] = {c.red, c.green, c.blue};
+        hash = Hash(rgb, 3, hash);
+      }
+      std::fprintf(record_, ": picture %dx%d %016llx\n", picture_.w, picture_.h,
+                   static_cast<unsigned long long>(hash));
+    }
+  }
+
+  PipeConsole& pipe_;
+  RecordingPresenter& picture_;
+  long stopAt_ = 0, polls_ = 0;
+  int stopKey_ = 0;
+  std::FILE* record_ = nullptr;
+};
+
+}  // namespace
+
+int main() {
+  ProgramExit result;
+  {
+    PipeConsole pipe(stdin, stdout);
+    RecordingPresenter picture;
+    StoppingConsole console(pipe, picture);
+    result = RunVorlax(console, picture);
+  }
+  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  return result.code;
+}
+EOF
+
+  # retarget COMMAND OBJECT [OUTPUT SOURCE]: a compile or link command of the program's main with
+  # the program's own objects replaced by OBJECT, its output by OUTPUT (OBJECT where none is
+  # given) and the source compiled by SOURCE.
+  retarget() {
+    python3 - "$@" <<'EOF'
+import shlex
+import sys
+
+command, obj = shlex.split(sys.argv[1]), sys.argv[2]
+output = sys.argv[3] if len(sys.argv) > 3 else obj
+source = sys.argv[4] if len(sys.argv) > 4 else None
+out, placed, k = [], False, 0
+while k < len(command):
+    word = command[k]
+    if word in ("-o", "-c") and k + 1 < len(command):
+        out += [word, output if word == "-o" else (source or command[k + 1])]
+        k += 2
+        continue
+    if "vorlax.dir/" in word and word.endswith(".o"):
+        if not placed:
+            out.append(obj)
+            placed = True
+    else:
+        out.append(word)
+    k += 1
+print(shlex.join(out))
+EOF
+  }
+
+  # build_harness SIDE: $work/SIDE/bin/harness, compiled as SIDE's build compiles the program's
+  # main and linked as it links the program, so that its libraries (however many and named) come
+  # in their order.
+  build_harness() {
+    local side=$1 dir=$work/build-$side log=$work/harness-$side.log
+    local object=$work/$side/harness.o compile link
+    compile=$(python3 - "$dir/compile_commands.json" <<'EOF'
+import json
+import sys
+
+for entry in json.load(open(sys.argv[1])):
+    command = entry.get("command") or " ".join(entry.get("arguments", []))
+    if "vorlax.dir/" in command and entry["file"].endswith("main.cpp"):
+        print(entry["directory"])
+        print(command)
+        break
+EOF
+    ) 2>>"$log" || return 1
+    [ -n "$compile" ] || return 1
+    if [ -f "$dir/CMakeFiles/vorlax.dir/link.txt" ]; then
+      link=$(cat "$dir/CMakeFiles/vorlax.dir/link.txt")
+    else
+      link=$(ninja -C "$dir" -t commands vorlax 2>>"$log" | tail -n 1) || return 1
+    fi
+    local compile_dir=${compile%%$'\n'*}
+    compile=$(retarget "${compile#*$'\n'}" "$object" "$object" "$work/harness.cpp") &&
+      link=$(retarget "$link" "$object" "$work/$side/bin/harness") || return 1
+    (cd "$compile_dir" && sh -c "$compile") >>"$log" 2>&1 &&
+      (cd "$dir" && sh -c "$link") >>"$log" 2>&1
+  }
+
+  program=harness
+  for side in ref tree; do
+    if ! build_harness "$side"; then
+      echo "  (the harness did not build against $side: $work/harness-$side.log, kept with --keep)"
+      echo "  (so both run the program itself: no run is stopped, no screen is compared)"
+      program=vorlax
+    fi
+  done
+
+  # The random runs themselves: each a folder of files, the keys, its instant and its stop.
+  cat >"$work/random-cases.py" <<'EOF'
+"""The random cases: python3 random-cases.py SEED FIRST LAST FOLDER.
+
+Case I is drawn from SEED and I alone, so that one case can be made again without the others.
+Each case gets FOLDER/I/ with files/ (the pictures and colour map it starts with), keys (the bytes
+typed), settings (shell assignments: the instant, the stop) and about (what was drawn, for the
+report). The summary of what the cases cover goes to standard output."""
+import collections
+import os
+import random
+import struct
+import sys
+
+ALGORITHMS = {"LTR": "L", "RTL": "R", "SYMM": "S", "LTR-EC": "1", "SYMM-EC": "2",
+              "RTL-EC": "3", "LTR-ECX": "X"}
+# Video mode keys after H, the small screens more often: every wait records the whole screen.
+VIDEO_KEYS = "0000111222555\r\r34" + "6"
+PALETTE_KEYS = "012345678MmOo"
+END_KEYS = "x\r z"
+# Keys for a stop in the middle of a run, as codes: Esc and Q stop, any other key is read and
+# dropped, also PgDn, whose second code is the code of Q.
+STOP_KEYS = {"Esc": 27, "Q": ord("Q"), "q": ord("q"), "x": ord("x"), "PgDn": 0x100 + 81}
+FIXED_SECONDS = 771681600
+# The height of each video mode's screen, which is the height of a shape made on it.
+SCREEN_HEIGHTS = {"SVGA256": dict(zip("0123456\r", (200, 400, 480, 600, 768, 350, 1024, 480))),
+                  "SVGA16": dict(zip("0123456\r", (200, 200, 350, 480, 600, 768, 1024, 480)))}
+
+
+# ---- BMP files, written byte by byte.
+
+def padded(row_bytes):
+    return row_bytes + b"\0" * (-len(row_bytes) % 4)
+
+
+def packed_row(values, bits):
+    if bits == 8:
+        return bytes(values)
+    per_byte = 8 // bits
+    out = bytearray()
+    for start in range(0, len(values), per_byte):
+        byte = 0
+        chunk = values[start:start + per_byte]
+        for k, value in enumerate(chunk):
+            byte |= (value & ((1 << bits) - 1)) << (8 - bits * (k + 1))
+        out.append(byte)
+    return bytes(out)
+
+
+def rle8_row(values, rng, delta_allowed):
+    """One row in RLE8 codes: runs as (count, value), other stretches in absolute mode."""
+    out = bytearray()
+    i, n = 0, len(values)
+    while i < n:
+        run = 1
+        while i + run < n and run < 255 and values[i + run] == values[i]:
+            run += 1
+        if delta_allowed and values[i] == 0 and run >= 4 and rng.random() < 0.3:
+            out += bytes((0, 2, run, 0))  # a delta: skipped pixels within the row
+        elif run >= 2 or n - i < 3:
+            out += bytes((run, values[i]))
+        else:
+            # Absolute mode for a stretch of at least three values without a run in it.
+            j = i
+            while j < n and j - i < 255 and not (j + 1 < n and values[j + 1] == values[j]):
+                j += 1
+            run = j - i
+            if run < 3:
+                out += bytes((1, values[i]))
+                run = 1
+            else:
+                out += bytes((0, run)) + bytes(values[i:j]) + (b"\0" if run % 2 else b"")
+        i += run
+    return bytes(out)
+
+
+def bmp_file(rows, width, bits, rle, colours, rng):
+    """rows: bottom row first, lists of palette indices. colours: (r, g, b) entries written."""
+    if rle:
+        data = bytearray()
+        for k, row in enumerate(rows):
+            data += rle8_row(row, rng, rng.random() < 0.1)
+            if k + 1 < len(rows) or rng.random() < 0.8:
+                data += b"\0\0"  # end of line, left out at times before the end of the bitmap
+        data += b"\0\1"
+        image_size = len(data)
+    else:
+        data = b"".join(padded(packed_row(row, bits)) for row in rows)
+        image_size = len(data) if rng.random() < 0.7 else 0
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    gap = bytes(rng.randrange(256) for _ in range(rng.choice((0, 0, 0, 0, 2, 7))))
+    offset = 14 + 40 + len(palette) + len(gap)
+    clr_used = 0 if len(colours) == 1 << bits and rng.random() < 0.7 else len(colours)
+    info = struct.pack("<IiiHHIIiiII", 40, width, len(rows), 1, bits, 1 if rle else 0,
+                       image_size, rng.choice((0, 2835, 3780)), rng.choice((0, 2835)),
+                       clr_used, 0)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    return header + info + palette + gap + bytes(data)
+
+
+# ---- Picture contents.
+
+def depth_rows(width, height, top, rng):
+    """Depths 0..top, bottom row first: a mixture of shapes, so that every algorithm has edges."""
+    style = rng.choice(("blobs", "blobs", "blobs", "gradient", "noise", "steps", "flat"))
+    if style == "flat":
+        level = rng.randint(0, top)
+        return [[level] * width for _ in range(height)]
+    if style == "noise":
+        return [[rng.randint(0, top) for _ in range(width)] for _ in range(height)]
+    if style == "steps":
+        bands = [rng.randint(0, top) for _ in range(rng.randint(1, 12))]
+        row = [bands[x * len(bands) // width] for x in range(width)]
+        return [list(row) for _ in range(height)]
+    if style == "gradient":
+        across = rng.random() < 0.5
+        return [[(x if across else y) * top // max(1, (width if across else height) - 1)
+                 for x in range(width)] for y in range(height)]
+    rows = [[0] * width for _ in range(height)]
+    for _ in range(rng.randint(1, 6)):
+        cx, cy = rng.randrange(width), rng.randrange(height)
+        rx, ry = rng.randint(1, max(1, width // 2)), rng.randint(1, max(1, height // 2))
+        level = rng.randint(0, top)
+        for y in range(max(0, cy - ry), min(height, cy + ry + 1)):
+            for x in range(max(0, cx - rx), min(width, cx + rx + 1)):
+                if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1:
+                    rows[y][x] = level
+    return rows
+
+
+def pattern_rows(width, height, top, rng):
+    style = rng.choice(("dots", "dots", "stripes", "checks"))
+    if style == "dots":
+        return [[rng.randint(0, top) for _ in range(width)] for _ in range(height)]
+    size = rng.randint(1, 9)
+    if style == "stripes":
+        return [[(x // size) % (top + 1) for x in range(width)] for _ in range(height)]
+    return [[((x // size) + (y // size)) % (top + 1) for x in range(width)]
+            for y in range(height)]
+
+
+def picture(role, name, width, height, contents, rng, folder):
+    """A picture of random bits, palette and compression; returns its description."""
+    bits = rng.choice((1, 4, 8, 8))
+    rle = bits == 8 and rng.random() < 0.3
+    full = 1 << bits
+    entries = full if rng.random() < 0.6 else rng.randint(1, full)  # a short palette
+    # Mostly indices within the palette, now and then beyond a short one.
+    top = (full if rng.random() < 0.1 else entries) - 1
+    colours = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(entries)]
+    rows = contents(width, height, top, rng)
+    with open(f"{folder}/{name}", "wb") as out:
+        out.write(bmp_file(rows, width, bits, rle, colours, rng))
+    tags = [f"{role} {bits} bits"] + [f"{role} RLE8"] * rle
+    tags += [f"{role} short palette"] * (entries < full)
+    return tags, (f"{name} {width}x{height} {bits} bits{' RLE8' if rle else ''},"
+                  f" {entries} colours{'' if entries == full else ' (short)'}")
+
+
+def picture_size(rng):
+    kind = rng.random()
+    if kind < 0.25:
+        width = rng.choice((1, 2, 3, 5, 7, rng.randint(1, 16)))
+    elif kind < 0.70:
+        width = rng.randint(17, 200) | rng.choice((0, 1))
+    elif kind < 0.90:
+        width = rng.randint(201, 800)
+    elif kind < 0.97:
+        width = rng.randint(801, 1500)
+    else:
+        return rng.randint(2000, 4096), rng.randint(1, 30)
+    tall = rng.random() < 0.1
+    height = rng.randint(101, 400) if tall else rng.choice((1, 2, 3, rng.randint(1, 100)))
+    # Keeps the wide ones cheap: a few hundred thousand pixels at most.
+    return width, max(1, min(height, 400_000 // width))
+
+
+def size_class(width):
+    for most, name in ((16, "width 1..16"), (200, "width 17..200"), (800, "width 201..800"),
+                       (1500, "width 801..1500")):
+        if width <= most:
+            return name
+    return "width 2000..4096"
+
+
+# ---- Keys.
+
+def typed(text):
+    return text + "\r"
+
+
+def zscale(rng):
+    return rng.choice(("0", "2", "1", "0.5", "1.25", "3", "-1", f"{rng.uniform(0, 2):.3f}",
+                       f"{rng.uniform(0, 2):.1f}", str(rng.randint(0, 2))))
+
+
+def palette_keys(rng, screen):
+    keys = ""
+    for _ in range(rng.choice((0, 1, 1, 2, 3, 5))):
+        if screen and rng.random() < 0.12:
+            # The palette map: U and D walk, Q or Esc go back.
+            keys += "P" + "".join(rng.choice("UDud") for _ in range(rng.randint(0, 6)))
+            keys += rng.choice("Qq\x1b")
+        else:
+            keys += rng.choice(PALETTE_KEYS)
+    return keys + rng.choice(END_KEYS)
+
+
+def escaped(keys):
+    out = ""
+    for ch in keys:
+        code = ord(ch)
+        out += {13: "\\r", 27: "\\x1b", 32: "\\x20", 8: "\\x08"}.get(
+            code, ch if 33 <= code < 127 else f"\\x{code:02x}")
+    return out
+
+
+def make_case(seed, index, folder):
+    rng = random.Random(f"{seed}:{index}")
+    files = f"{folder}/files"
+    about = []
+    keys = ""
+    tags = []
+
+    screen = rng.choices(("SVGA256", "SVGA16", "DiskVid"), (6, 3, 1.5))[0]
+    generated = rng.random() < 0.2 and screen != "DiskVid"
+    mode_key = {"SVGA256": rng.choice(("", "M2")), "SVGA16": "M1", "DiskVid": "MD"}[screen]
+    keys += mode_key
+    tags.append(screen)
+
+    height = None
+    pattern_width = None
+    if generated:
+        # The standard files, each made on its own screen: the shape (input), the pattern, the map.
+        tags.append("generated")
+        video = rng.choice("0001125")
+        shape = rng.choice("DSPWCMTDSPWCz")
+        keys += "GI" + video + shape
+        about.append(f"input: G I, video mode {video}, shape {shape}")
+        tags.append(f"shape {shape}")
+        if shape == "M":
+            message = "".join(rng.choice("ABCXYZ 3D!") for _ in range(rng.randint(0, 10)))
+            if rng.random() < 0.3:
+                message += "Q\x08"
+            keys += typed(message)
+        keys += palette_keys(rng, True)
+        height = SCREEN_HEIGHTS[screen][video]
+        if rng.random() < 0.7:
+            video = rng.choice("0012\r")
+            keys += "GP" + video + palette_keys(rng, True)
+            about.append(f"pattern: G P, video mode {escaped(video)}")
+            pattern_width = 100
+            tags.append("generated pattern")
+        if rng.random() < 0.4:
+            keys += "GC" + rng.choice("0012") + rng.choice(END_KEYS)
+            about.append("colour map: G C")
+            tags.append("generated colour map")
+    elif screen == "DiskVid" and rng.random() < 0.3:
+        # Without a screen the pattern and the map are made all the same; no shape can be.
+        keys += "GP" + palette_keys(rng, False)
+        about.append("pattern: G P")
+        pattern_width = 100
+        tags.append("generated pattern")
+        if rng.random() < 0.5:
+            keys += "GC"
+            about.append("colour map: G C")
+            tags.append("generated colour map")
+
+    if height is None:
+        width, height = picture_size(rng)
+        more, text = picture("input", "IN.BMP", width, height, depth_rows, rng, files)
+        about.append("input: " + text)
+        keys += "CI" + typed(rng.choice(("IN.BMP", "IN.BMP", "in.bmp")))
+        tags += more + [size_class(width)]
+    if pattern_width is None:
+        pattern_width = rng.choice((rng.randint(1, 29), rng.randint(30, 160), rng.randint(30, 160),
+                                    rng.randint(161, 600)))
+        pattern_height = rng.choice((1, rng.randint(1, 50), rng.randint(50, 300)))
+        more, text = picture("pattern", "PTR.BMP", pattern_width, pattern_height, pattern_rows,
+                             rng, files)
+        about.append("pattern: " + text)
+        tags += more
+        keys += "CP" + typed("PTR.BMP")
+    if "generated colour map" not in tags and rng.random() < 0.4:
+        with open(f"{files}/R.MAP", "wb") as out:
+            out.write(b"".join(f"{rng.randrange(256)} {rng.randrange(256)} {rng.randrange(256)}\r\n"
+                               .encode() for _ in range(256)))
+        keys += "CC" + typed("R.MAP")
+        about.append("colour map: R.MAP, random")
+    output = rng.choice(("", "", "OUT.BMP", "OUT.BMP", "NUL"))
+    if output:
+        keys += "CO" + typed(output)
+    about.append(f"output: {output or 'HIDDEN.BMP'}")
+
+    # The effect settings in any order; the repeat scale after the pattern, which resets it.
+    algorithm = rng.choice(list(ALGORITHMS))
+    view = rng.choice(("NORMAL", "INVERT"))
+    dialogs = ["S" + rng.choice((ALGORITHMS[algorithm], ALGORITHMS[algorithm].lower()))]
+    if algorithm == "LTR" and rng.random() < 0.3:
+        dialogs = ["S" + rng.choice("\r?")]  # a key that names no algorithm means LTR
+    dialogs.append("V" + ("I" if view == "INVERT" else rng.choice("N\rx")))
+    settings = []
+    if rng.random() < 0.8:
+        z = zscale(rng)
+        dialogs.append("Z" + typed(z))
+        settings.append(f"Z {z}")
+    if rng.random() < 0.7:
+        repeat = rng.choice((rng.randint(1, 29), rng.randint(30, pattern_width + 40),
+                             pattern_width, rng.randint(30, 4096)))
+        dialogs.append("R" + typed(str(repeat)))
+        settings.append(f"R {repeat}")
+    rng.shuffle(dialogs)
+    keys += "".join(dialogs)
+    tags += [algorithm, view]
+    about.append(f"settings: {screen}, {algorithm}, {view}" + "".join(", " + s for s in settings))
+
+    # The hide, and the keys at the beep.
+    keys += rng.choice("HHHHHh") if rng.random() < 0.9 else "GO"
+    if screen != "DiskVid":
+        video = rng.choice(VIDEO_KEYS)
+        end = palette_keys(rng, True)
+        keys += video + end
+        about.append(f"hide: video mode {escaped(video)}, palette keys {escaped(end)}")
+        tags.append(f"video {escaped(video)}")
+    if rng.random() < (0.3 if output != "NUL" and screen != "DiskVid" else 0.05):
+        keys += "IOxx"  # the report of the output
+
+    # A stop after the k-th look for a key: the input is shown (one look a row) before the rows
+    # of the hide are made (one look a row).
+    stop_at, stop_key = 0, ""
+    if rng.random() < 0.25:
+        shown_rows = 0 if screen == "DiskVid" else height
+        where = rng.random()
+        if where < 0.2 and shown_rows:
+            stop_at = rng.randint(1, shown_rows)
+        else:
+            stop_at = shown_rows + rng.randint(1, height)
+        stop_key = rng.choices(list(STOP_KEYS), (8, 3, 2, 1, 1))[0]
+        about.append(f"stop: {stop_key} at the {stop_at}. look for a key"
+                     f" ({'showing the input' if stop_at <= shown_rows else 'making the rows'})")
+        tags.append("stopped" if stop_key in ("Esc", "Q", "q") else "stop key ignored")
+    keys += "q"
+
+    seconds = FIXED_SECONDS + rng.randrange(1_000_000)
+    with open(f"{folder}/keys", "wb") as out:
+        out.write(keys.encode("latin-1"))
+    with open(f"{folder}/settings", "w") as out:
+        out.write(f"seconds={seconds}\nstop_at={stop_at}\nstop_key={STOP_KEYS.get(stop_key, 0)}\n")
+    with open(f"{folder}/about", "w") as out:
+        out.write(f"case {index} of seed {seed}, at {seconds} s\n")
+        out.write("".join(f"  {line}\n" for line in about))
+        out.write(f"  keys: {escaped(keys)}\n")
+    return tags
+
+
+def main():
+    seed, first, last, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+    counts = collections.Counter()
+    for index in range(first, last + 1):
+        case_folder = f"{folder}/{index}"
+        os.makedirs(f"{case_folder}/files", exist_ok=True)
+        counts.update(make_case(seed, index, case_folder))
+    print("Cases: " + ", ".join(f"{name} {n}" for name, n in sorted(counts.items())))
+
+
+main()
+EOF
+  if [ -n "$only_case" ]; then first=$only_case last=$only_case; else first=1 last=$random_count; fi
+  python3 "$work/random-cases.py" "$seed" "$first" "$last" "$work/cases" ||
+    die "making the random runs failed"
+
+  # run_case SIDE CASE: as run does for a session, with the run's own files, instant and stop,
+  # and the record of the screens beside its folder. xargs starts it: it reads exported names.
+  run_case() {
+    local side=$1 id=$2 seconds=0 stop_at=0 stop_key=0
+    local from=$work/cases/$id dir=$work/$side/runs/random-$id
+    . "$from/settings"
+    rm -rf "$dir"
+    mkdir -p "$dir/folder"
+    cp "$work/$side/inputs/SVGA256.BGI" "$work/$side/inputs/SVGA16.BGI" \
+      "$work/$side/inputs/VOR1.MAP" "$dir/folder/"
+    cp -R "$from/files/." "$dir/folder/"
+    local code=0
+    (
+      cd "$dir/folder"
+      exec env -i PATH="$PATH" HOME="$dir" TERM=dumb LC_ALL=C TZ=UTC SDL_AUDIODRIVER=dummy \
+        LD_PRELOAD="$shim" COMPARE_RUNS_TIME="$seconds" COMPARE_RUNS_FREE_KB="$FIXED_FREE_KB" \
+        COMPARE_RUNS_STOP_AT="$stop_at" COMPARE_RUNS_STOP_KEY="$stop_key" \
+        COMPARE_RUNS_SCREENS="$dir/screens" timeout 60 "$work/$side/bin/$program"
+    ) <"$from/keys" >"$dir/stdout" 2>"$dir/stderr" || code=$?
+    echo "$code" >"$dir/exit-code"
+  }
+  export -f run_case
+  export work shim program FIXED_FREE_KB
+
+  started=$SECONDS
+  # Both builds' runs of a case side by side, so that both keep pace.
+  for id in $(seq "$first" "$last"); do echo "ref $id tree $id"; done |
+    xargs -n 2 -P "$jobs" bash -c 'run_case "$@"' run_case
+  ran=$((SECONDS - started))
+
+  most_shown=3
+  for id in $(seq "$first" "$last"); do compare "random-$id"; done
+  count=$((last - first + 1))
+
+  # What the runs came to in REF, to see that they got as far as they should.
+  outcomes=$(cat "$work"/ref/runs/random-*/exit-code | sort -n | uniq -c |
+    awk '{printf "%s%d x exit %s", (NR > 1 ? ", " : ""), $1, $2}')
+  written=$(find "$work"/ref/runs/random-*/folder -maxdepth 1 \( -name HIDDEN.BMP -o -name OUT.BMP \) |
+    wc -l)
+  stopped=$( (grep -l '^stop key' "$work"/ref/runs/random-*/screens 2>/dev/null || true) | wc -l)
+  echo "In REF: $outcomes; $written wrote a hidden picture; $stopped got a key mid-run."
+  if [ "$differences" -eq 0 ] && ! $samples_differ; then
+    echo "All $count random runs the same (seed $seed, $ran s on $jobs jobs)."
+    exit 0
+  fi
+  if $samples_differ; then
+    echo "$differences of $count random runs DIFFERENT (seed $seed), and the sample files."
+  else
+    echo "$differences of $count random runs DIFFERENT (seed $seed)."
+  fi
+  if [ "$shown" -gt 0 ]; then
+    echo
+    cat "$work/first-differences"
+  fi
+  exit 1
+fi
+
 count=0
 started=$SECONDS
 while read -r name keys setup; do
@@ -571,8 +1283,8 @@ if $samples_differ; then
 else
   echo "$differences of $count sessions DIFFERENT."
 fi
-if [ -n "$first_difference" ]; then
+if [ "$shown" -gt 0 ]; then
   echo
-  cat "$work/first-difference"
+  cat "$work/first-differences"
 fi
 exit 1

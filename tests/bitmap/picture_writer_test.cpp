@@ -90,6 +90,7 @@ TEST(PictureWriter, AFileEndedEarlyDescribesItsRowsWithThePaletteInUse) {
                         {"at the palette keys", kHeight, true}};
   for (const Case& c : cases) {
     TempFolder folder;
+    WriteFileBytes("OUT.BMP", std::vector<std::uint8_t>(5000, 0xEE));  // an older, longer picture
     const Palette grey = Filled(0);
     Palette chosen = Filled(50);
     try {

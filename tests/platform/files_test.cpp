@@ -225,6 +225,30 @@ TEST(BinaryFile, AWriteBeyondTheEndLeavesZerosBetween) {
   EXPECT_EQ(ReadFileBytes("GAP.BIN"), (std::vector<std::uint8_t>{'a', 'b', 0, 0, 0, 0, 'c'}));
 }
 
+// A file written over keeps no byte of the older one, longer or shorter, however it is closed.
+TEST(BinaryFile, AFileWrittenOverHoldsExactlyTheNewBytes) {
+  TempFolder folder;
+  for (const std::size_t older : {0UL, 3UL, 5000UL}) {
+    for (const bool closed : {true, false}) {
+      WriteFileBytes("OVER.BIN", std::vector<std::uint8_t>(older, 0xEE));
+      {
+        BinaryFile out;
+        out.CreateOver("OVER.BIN");
+        out.Write("abcd", 4);
+        out.Seek(1);
+        out.Write("X", 1);
+        if (closed) out.Close();
+      }
+      EXPECT_EQ(ReadFileBytes("OVER.BIN"), (std::vector<std::uint8_t>{'a', 'X', 'c', 'd'}))
+          << older << (closed ? " closed" : " left open");
+    }
+  }
+  BinaryFile device;
+  device.CreateOver("/dev/null");  // nothing to cut: no error
+  device.Write("x", 1);
+  device.Close();
+}
+
 TEST(BinaryFile, WhatWasWrittenStaysWhenTheProgramEndsOnAnError) {
   TempFolder folder;
   EndingOf([] {

@@ -1,0 +1,36 @@
+#pragma once
+// Threads that compute rows side by side. The calling thread takes part and waits until every
+// row of a batch is made, so nothing else runs while the workers read the program's records.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RowPool {
+ public:
+  explicit RowPool(int threads);  // threads in all, the caller's included; at least 1
+  ~RowPool();
+  RowPool(const RowPool&) = delete;
+  RowPool& operator=(const RowPool&) = delete;
+
+  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
+  // Calls work(item, thread) for every item 0 .. count - 1, thread in 0 .. Threads() - 1 naming
+  // the thread that makes it, so that each thread can keep rows of its own. `work` must not throw.
+  void Run(int count, const std::function<void(int item, int thread)>& work);
+
+ private:
+  void Serve(int thread);
+  void Take(int thread, std::unique_lock<std::mutex>& lock);
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int, int)>* work_ = nullptr;
+  int count_ = 0;
+  int next_ = 0;
+  int unfinished_ = 0;
+  unsigned batch_ = 0;  // changes with every Run, so that a worker takes part in each once
+  bool stopping_ = false;
+};
