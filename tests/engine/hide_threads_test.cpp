@@ -85,7 +85,9 @@ TEST_P(HideThreadsTest, SideBySideRowsAreTheRowsMadeOneAtATime) {
     EXPECT_EQ(sideBySide.file, alone.file);
     EXPECT_EQ(sideBySide.screen, alone.screen);
     // After a run-time error the program ends, and the row buffer is no one's to read.
-    if (alone.code == 0) EXPECT_EQ(sideBySide.rowBuffer, alone.rowBuffer);
+    if (alone.code == 0) {
+      EXPECT_EQ(sideBySide.rowBuffer, alone.rowBuffer);
+    }
     EXPECT_FALSE(alone.file.empty());
   }
 }
