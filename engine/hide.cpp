@@ -241,10 +241,18 @@ struct WorkRows {
 
 constexpr int kRowsPerBatch = 256;
 
-// The same rows as MakeRowsInTurn, their computation spread over the cores: the files are read,
-// and each row is marked, drawn, stamped, written and followed by the stop key's poll, in order
-// on this thread. RowBuffer is as it would be wherever it is read (the caption's rows) and when
-// the run ends. A failed read ends the run after the rows read before it, as one at a time.
+// A batch of rows: read, then made by the pool, then marked, drawn and written.
+struct RowBatch {
+  std::vector<RowJob> jobs = std::vector<RowJob>(kRowsPerBatch);
+  int count = 0;
+  std::exception_ptr failedRead;  // the read after the batch's last row failed
+};
+
+// The same rows as MakeRowsInTurn, their computation spread over the cores while this thread
+// reads the next rows and writes the ones made: the files are read, and each row is marked,
+// drawn, stamped, written and followed by the stop key's poll, in order on this thread. RowBuffer
+// is as it would be wherever it is read (the caption's rows) and when the run ends. A failed read
+// ends the run after the rows read before it, as it would one row at a time.
 void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   const int width = InputHeaders.info.biWidth;
   const int height = InputHeaders.info.biHeight;
@@ -253,20 +261,47 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   const auto extent = std::min<std::size_t>(
       kRowBufferSize, static_cast<std::size_t>(std::max(width, PatternHeaders.info.biWidth)) + 8);
   PrepareDepthTable();
+  const RowGeometry geometry = CurrentRow;
+  std::array<RowBatch, 2> batches;
   RowPool pool(threads);
   std::vector<WorkRows> work(static_cast<std::size_t>(pool.Threads()));
-  std::vector<RowJob> jobs(kRowsPerBatch);
-  const auto make = [&](int item, int thread) {
-    RowJob& job = jobs[static_cast<std::size_t>(item)];
+  RowBatch* making = nullptr;
+  const std::function<void(int, int)> make = [&](int item, int thread) {
+    RowJob& job = making->jobs[static_cast<std::size_t>(item)];
     WorkRows& rows = work[static_cast<std::size_t>(thread)];
     try {
-      RowGeometry geometry = CurrentRow;
-      geometry.row = job.row;
+      RowGeometry own = geometry;
+      own.row = job.row;
       MakePatternRowFrom(std::span(job.pattern).first(repeat), rows.pattern, width);
       MakeDepthRowFrom(std::span(job.read).first(extent), rows.depth, width);
-      ComputeRow(rows.pattern, rows.depth, geometry, job.made);
+      ComputeRow(rows.pattern, rows.depth, own, job.made);
     } catch (...) {
       job.fault = std::current_exception();
+    }
+  };
+  // Whatever ends the run, no row is being made when the batches go.
+  struct Settle {
+    RowPool& pool;
+    ~Settle() { pool.Wait(); }
+  } settle{pool};
+
+  int nextRow = height - 1;  // the next row to read
+  const auto read = [&](RowBatch& batch) {
+    batch.count = 0;
+    batch.failedRead = nullptr;
+    try {
+      for (; batch.count < kRowsPerBatch && nextRow >= 0; ++batch.count, --nextRow) {
+        RowJob& job = batch.jobs[static_cast<std::size_t>(batch.count)];
+        job.row = nextRow;
+        job.fault = nullptr;
+        ReadPatternRow(run.patternFile);
+        std::copy_n(RowBuffer.begin(), repeat, job.pattern.begin());
+        ReadRow(run.inputFile, InputHeaders.info);
+        std::copy_n(RowBuffer.begin(), extent, job.read.begin());
+      }
+    } catch (...) {
+      batch.failedRead = std::current_exception();
+      nextRow = -1;
     }
   };
   // RowBuffer as the row left it, made one at a time.
@@ -275,27 +310,20 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
     std::copy_n(job.made.begin(), width, RowBuffer.begin());
   };
 
-  int row = height - 1;
-  while (row >= 0) {
-    int count = 0;
-    std::exception_ptr failedRead;
-    try {
-      for (; count < kRowsPerBatch && row - count >= 0; ++count) {
-        RowJob& job = jobs[static_cast<std::size_t>(count)];
-        job.row = row - count;
-        job.fault = nullptr;
-        ReadPatternRow(run.patternFile);
-        std::copy_n(RowBuffer.begin(), repeat, job.pattern.begin());
-        ReadRow(run.inputFile, InputHeaders.info);
-        std::copy_n(RowBuffer.begin(), extent, job.read.begin());
-      }
-    } catch (...) {
-      failedRead = std::current_exception();
-    }
-    pool.Run(count, make);
+  read(batches[0]);
+  making = &batches[0];
+  pool.Start(batches[0].count, make);
+  for (std::size_t turn = 0;; ++turn) {
+    RowBatch& current = batches[turn % 2];
+    RowBatch& next = batches[(turn + 1) % 2];
+    next.count = 0;
+    if (!current.failedRead) read(next);
+    pool.Wait();
+    making = &next;
+    pool.Start(next.count, make);
 
-    for (int item = 0; item < count; ++item) {
-      const RowJob& job = jobs[static_cast<std::size_t>(item)];
+    for (int item = 0; item < current.count; ++item) {
+      const RowJob& job = current.jobs[static_cast<std::size_t>(item)];
       CurrentRow.row = job.row;
       MarkProgress(job.row, run.diskVid);
       if (job.fault) std::rethrow_exception(job.fault);
@@ -311,11 +339,11 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         output.WriteRow(job.made, width);
       }
       PollStopKey();
-      if (CurrentSettings.StopRequested || item == count - 1) restore(job);
+      if (CurrentSettings.StopRequested || item == current.count - 1) restore(job);
       if (CurrentSettings.StopRequested) return;
     }
-    if (failedRead) std::rethrow_exception(failedRead);
-    row -= count;
+    if (current.failedRead) std::rethrow_exception(current.failedRead);
+    if (next.count == 0) return;
   }
 }
 

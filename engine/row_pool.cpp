@@ -39,6 +39,7 @@ void RowPool::Serve(int thread) {
 
 void RowPool::Run(int count, const std::function<void(int item, int thread)>& work) {
   if (count <= 0) return;
+  Wait();
   std::unique_lock lock(mutex_);
   work_ = &work;
   count_ = count;
@@ -47,6 +48,28 @@ void RowPool::Run(int count, const std::function<void(int item, int thread)>& wo
   ++batch_;
   wake_.notify_all();
   Take(0, lock);
+  done_.wait(lock, [&] { return unfinished_ == 0; });
+  work_ = nullptr;
+}
+
+void RowPool::Start(int count, const std::function<void(int item, int thread)>& work) {
+  if (count <= 0) return;
+  Wait();
+  if (workers_.empty()) {
+    Run(count, work);  // no thread but the caller's: the items are made now
+    return;
+  }
+  const std::lock_guard lock(mutex_);
+  work_ = &work;
+  count_ = count;
+  next_ = 0;
+  unfinished_ = count;
+  ++batch_;
+  wake_.notify_all();
+}
+
+void RowPool::Wait() {
+  std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return unfinished_ == 0; });
   work_ = nullptr;
 }

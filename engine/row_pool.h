@@ -18,6 +18,10 @@ class RowPool {
   // Calls work(item, thread) for every item 0 .. count - 1, thread in 0 .. Threads() - 1 naming
   // the thread that makes it, so that each thread can keep rows of its own. `work` must not throw.
   void Run(int count, const std::function<void(int item, int thread)>& work);
+  // The same without the calling thread, which goes on meanwhile; Wait returns once every item
+  // is made (at once when none is under way). `work` must outlive the Wait.
+  void Start(int count, const std::function<void(int item, int thread)>& work);
+  void Wait();
 
  private:
   void Serve(int thread);

@@ -559,10 +559,6 @@ compare() {
   [ "$code_a" = "$code_b" ] || what+=("exit code $code_a/$code_b")
   cmp -s "$a/stdout" "$b/stdout" || what+=(stdout)
   cmp -s "$a/stderr" "$b/stderr" || what+=(stderr)
-  # The record of the graphics screen, where the run has one.
-  if [ -f "$a/screens" ] || [ -f "$b/screens" ]; then
-    cmp -s "$a/screens" "$b/screens" || what+=(screens)
-  fi
   listing "$a/folder" >"$a/listing"
   listing "$b/folder" >"$b/listing"
   cmp -s "$a/listing" "$b/listing" || what+=("files left")
@@ -570,6 +566,10 @@ compare() {
     [ -f "$b/folder/$file" ] || continue
     cmp -s "$a/folder/$file" "$b/folder/$file" || what+=("$file")
   done < <(cd "$a/folder" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  # The record of the graphics screen, where the run has one.
+  if [ -f "$a/screens" ] || [ -f "$b/screens" ]; then
+    cmp -s "$a/screens" "$b/screens" || what+=(screens)
+  fi
   # A run that had to be stopped is a fault, even where both hang alike.
   [ "$code_a" != 124 ] && [ "$code_b" != 124 ] || what+=("hung")
 
@@ -850,6 +850,7 @@ import os
 import random
 import struct
 import sys
+import textwrap
 
 ALGORITHMS = {"LTR": "L", "RTL": "R", "SYMM": "S", "LTR-EC": "1", "SYMM-EC": "2",
               "RTL-EC": "3", "LTR-ECX": "X"}
@@ -1199,7 +1200,10 @@ def main():
         case_folder = f"{folder}/{index}"
         os.makedirs(f"{case_folder}/files", exist_ok=True)
         counts.update(make_case(seed, index, case_folder))
-    print("Cases: " + ", ".join(f"{name} {n}" for name, n in sorted(counts.items())))
+    # Each count on one line with its name.
+    items = [f"{name} {n}".replace(" ", "\0") for name, n in sorted(counts.items())]
+    print(textwrap.fill("Runs: " + ", ".join(items), width=100, subsequent_indent="  ")
+          .replace("\0", " "))
 
 
 main()
@@ -1254,9 +1258,9 @@ EOF
     exit 0
   fi
   if $samples_differ; then
-    echo "$differences of $count random runs DIFFERENT (seed $seed), and the sample files."
+    echo "$differences of $count random runs DIFFERENT (seed $seed, $ran s), and the sample files."
   else
-    echo "$differences of $count random runs DIFFERENT (seed $seed)."
+    echo "$differences of $count random runs DIFFERENT (seed $seed, $ran s)."
   fi
   if [ "$shown" -gt 0 ]; then
     echo
