@@ -44,6 +44,8 @@ format-check:
 bench: deps-bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVORLAX_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+	@# Figures of one sitting: the whole hide against its floor first, on a quiet machine.
+	bash scripts/bench-hide.sh build-bench
 	@# The window case of the presenting benchmark needs a display: without one it runs on a
 	@# virtual one (Xvfb), or reports that case skipped where Xvfb is missing too.
 	set -e; for b in build-bench/bench_*; do \
@@ -53,7 +55,6 @@ bench: deps-bench
 	    $$b; \
 	  fi; \
 	done
-	bash scripts/bench-hide.sh build-bench
 
 # Fuzzing the BMP reader with libFuzzer for a bounded time; not part of `make test`. New inputs
 # gather in build-fuzz/corpus, crashes in build-fuzz/crashes.

@@ -1,38 +1,43 @@
 #!/usr/bin/env bash
-# Times whole hide runs of a 4096 x 4096 input through the real program, its keys typed through
-# a pipe, against cp of the same input: a hide reads the input (twice: shown, then hidden) and
-# writes a file of the same size, so cp is the floor of what the files alone cost.
+# Times whole hide runs of a 4096 x 4096 input through the real program, its keys typed through a
+# pipe, against the floor: bench/floor/floor_copy, a program that reads the input and writes as
+# many bytes in 1 MiB blocks and does nothing else (cp copies inside the kernel and is no fair
+# floor for a program that must see the bytes). Each figure is the median of RUNS runs of the
+# whole process, side by side in one sitting; the ratio is printed next to its target. The peak
+# memory of a hide is measured for two heights of the input: it must not grow with the height.
 #
-#   scripts/bench-hide.sh [build dir, default build]    RUNS=n sets the number of runs (5)
+#   scripts/bench-hide.sh [build dir, default build-bench]    RUNS=n sets the number of runs (9),
+#                                                              TMPDIR the folder it works in
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-build}" && pwd)
-runs=${RUNS:-5}
-for tool in vorlax make_samples make_bench_input; do
+build=$(cd "${1:-build-bench}" && pwd)
+runs=${RUNS:-9}
+for tool in vorlax make_samples make_bench_input floor_copy; do
   if [ ! -x "$build/$tool" ]; then
     echo "bench-hide: $build/$tool is missing (cmake --build $build)" >&2
     exit 1
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlax-bench-hide.XXXXXX")
+# In memory where the machine has a folder for it, so that the disk's writing back of earlier
+# runs does not time the later ones.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=/tmp
+work=$(mktemp -d "${TMPDIR:-$shm}/vorlax-bench-hide.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$root/data/SVGA256.BGI" "$root/data/SVGA16.BGI" "$work"/
 "$build/make_samples" "$work"                     # PT1.BMP, the default pattern; VOR1.MAP
 "$build/make_bench_input" "$work/TORUS.BMP" 4096  # the default input, made 4096 x 4096
+"$build/make_bench_input" "$work/SHORT.BMP" 4096 1024
 cd "$work"
-
-# The finished picture's beep would first look for a sound card, which is no part of the hide.
-export SDL_AUDIODRIVER=dummy
 
 now() { date +%s%N; }
 
-# One run: the keys, the nanoseconds it took on standard output; fails unless the program ended
-# normally with the whole output written.
-hide() {
+# One run of the program: the keys; the nanoseconds it took on standard output. Fails unless the
+# program ended normally.
+program() {
   local keys=$1 start end
-  rm -f HIDDEN.BMP
   start=$(now)
   printf '%b' "$keys" | "$build/vorlax" >transcript.txt 2>errors.txt || {
     echo "bench-hide: vorlax failed on keys '$keys' (exit $?):" >&2
@@ -47,11 +52,10 @@ hide() {
   echo $((end - start))
 }
 
-copy() {
+floor() {
   local start end
-  rm -f COPY.BMP
   start=$(now)
-  cp TORUS.BMP COPY.BMP
+  "$build/floor_copy" TORUS.BMP HIDDEN.BMP
   end=$(now)
   echo $((end - start))
 }
@@ -59,18 +63,32 @@ copy() {
 # Keys: H hides; 6 picks the 1280 x 1024 screen (a picture larger than every screen is proposed
 # the smallest one); Enter is no palette key, so it ends the palette controls (the output keeps
 # the grey ramp); Q quits. For DiskVid, M D chooses the text-only screen mode first: the rows are
-# read and computed, and nothing is shown or written.
-shown=() diskvid=() copied=()
+# read and computed, and nothing is shown or written. Both write over the HIDDEN.BMP of the run
+# before, as the floor does.
+hide=() diskvid=() floors=() quits=()
+floor >/dev/null
+program 'h6\rq' >/dev/null  # the files in the page cache before the first timed run
 for ((i = 0; i < runs; i++)); do
-  shown+=("$(hide 'h6\rq')")
+  floors+=("$(floor)")
+  hide+=("$(program 'h6\rq')")
   size=$(stat -c %s HIDDEN.BMP)
   if [ "$size" -ne "$(stat -c %s TORUS.BMP)" ]; then
     echo "bench-hide: HIDDEN.BMP has $size bytes, not the input's" >&2
     exit 1
   fi
-  diskvid+=("$(hide 'mDhq')")
-  copied+=("$(copy)")
+  diskvid+=("$(program 'mDhq')")
+  quits+=("$(program 'q')")
 done
+
+# Peak resident memory in KiB of one hide.
+peak() {
+  local input=$1
+  printf 'ci%s\rh6\rq' "$input" >keys.txt
+  /usr/bin/time -f '%M' -o peak.txt "$build/vorlax" <keys.txt >/dev/null 2>&1
+  cat peak.txt
+}
+tall=$(peak TORUS.BMP)
+short=$(peak SHORT.BMP)
 
 # Best and median of a list of nanoseconds, in milliseconds.
 summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1 / 1e6} END {
@@ -79,9 +97,25 @@ summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1 / 1e6} END {
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "Whole hide of a 4096 x 4096 8-bit input (SYMM, Z-scale 1, repeat 100), $runs runs:"
-echo "  headless hide, 1280 x 1024 screen: $(summary "${shown[@]}")"
+echo "Whole hide of a 4096 x 4096 8-bit input (SYMM, Z-scale 1, repeat 100), $runs runs each:"
+echo "  headless hide, 1280 x 1024 screen: $(summary "${hide[@]}")"
 echo "  DiskVid hide (no screen, no file): $(summary "${diskvid[@]}")"
-echo "  cp of the input:                   $(summary "${copied[@]}")"
-awk -v h="$(median "${shown[@]}")" -v d="$(median "${diskvid[@]}")" -v c="$(median "${copied[@]}")" \
-  'BEGIN { printf "  ratio of medians: headless hide / cp %.1f, DiskVid hide / cp %.1f\n", h / c, d / c }'
+echo "  start and quit at once:            $(summary "${quits[@]}")"
+echo "  floor (read and write the bytes):  $(summary "${floors[@]}")"
+awk -v h="$(median "${hide[@]}")" -v f="$(median "${floors[@]}")" \
+  'BEGIN { printf "  headless hide / floor: %.2f (target at most 2.00) %s\n", h / f,
+           (h / f <= 2.0) ? "met" : "NOT MET" }'
+awk -v t="$tall" -v s="$short" \
+  'BEGIN { printf "  peak memory: %d KiB for 4096 rows, %d KiB for 1024 rows (%s)\n", t, s,
+           (t <= s * 1.1 + 1024) ? "independent of the height" : "GROWS WITH THE HEIGHT" }'
+
+# The engine alone, one core, rows 4096 wide (Google Benchmark): every algorithm's output pixels a
+# second against the floor of 300 M.
+if [ -x "$build/bench_engine_bench" ]; then
+  "$build/bench_engine_bench" --benchmark_filter='ComputeHiddenRowBench/.*/4096' \
+    --benchmark_format=csv --benchmark_min_time=0.2 2>/dev/null |
+    awk -F, 'NR > 1 { gsub(/"/, "", $8); rate = $7 / 1e6; if (min == "" || rate < min) min = rate
+                      printf "  engine %-8s %7.0f M output pixels/s\n", $8, rate }
+             END { printf "  engine, slowest algorithm: %.0f M pixels/s (target at least 300) %s\n",
+                   min, (min >= 300) ? "met" : "NOT MET" }'
+fi

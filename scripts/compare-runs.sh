@@ -819,13 +819,16 @@ EOF
     if [ -f "$dir/CMakeFiles/vorlax.dir/link.txt" ]; then
       link=$(cat "$dir/CMakeFiles/vorlax.dir/link.txt")
     else
+      # Ninja's last command for the program is its link, between ": &&" and "&& :".
       link=$(ninja -C "$dir" -t commands vorlax 2>>"$log" | tail -n 1) || return 1
+      link=${link#: && }
+      link=${link% && :}
     fi
     local compile_dir=${compile%%$'\n'*}
     compile=$(retarget "${compile#*$'\n'}" "$object" "$object" "$work/harness.cpp") &&
       link=$(retarget "$link" "$object" "$work/$side/bin/harness") || return 1
     (cd "$compile_dir" && sh -c "$compile") >>"$log" 2>&1 &&
-      (cd "$dir" && sh -c "$link") >>"$log" 2>&1
+      (cd "$dir" && sh -c "$link") >>"$log" 2>&1 && [ -x "$work/$side/bin/harness" ]
   }
 
   program=harness

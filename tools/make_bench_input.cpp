@@ -29,12 +29,12 @@ std::uint8_t Depth(int x, int y, int size) {
   return static_cast<std::uint8_t>(std::lround(kPeak * std::sqrt(1.0 - across * across)));
 }
 
-void WriteInput(const std::string& path, int size) {
+void WriteInput(const std::string& path, int size, int height) {
   SetStandardBmpHeader();
   InputHeaders.info.biWidth = size;
-  InputHeaders.info.biHeight = size;
-  InputHeaders.info.biSizeImage = size * size;
-  InputHeaders.file.bfSize = InputHeaders.file.bfOffBits + size * size;
+  InputHeaders.info.biHeight = height;
+  InputHeaders.info.biSizeImage = size * height;
+  InputHeaders.file.bfSize = InputHeaders.file.bfOffBits + size * height;
 
   Palette greys{};
   for (int k = 0; k < 256; ++k) {
@@ -46,7 +46,7 @@ void WriteInput(const std::string& path, int size) {
   WriteHeaders(file, InputHeaders);
   WritePalette(file, greys, 256);
   std::array<std::uint8_t, kMaxWidth> row{};
-  for (int y = size - 1; y >= 0; --y) {  // bottom row first; a multiple of 4 wide, no padding
+  for (int y = height - 1; y >= 0; --y) {  // bottom row first; a multiple of 4 wide, no padding
     for (int x = 0; x < size; ++x) row.at(static_cast<std::size_t>(x)) = Depth(x, y, size);
     file.Write(row.data(), static_cast<std::size_t>(size));
   }
@@ -57,14 +57,17 @@ void WriteInput(const std::string& path, int size) {
 
 int main(int argc, char** argv) {
   int size = kMaxWidth;
-  if (argc == 3) size = std::atoi(argv[2]);
-  if ((argc != 2 && argc != 3) || size < 4 || size > kMaxWidth || size % 4 != 0) {
-    std::fprintf(stderr, "usage: make_bench_input <file> [size: a multiple of 4, up to %d]\n",
+  if (argc >= 3) size = std::atoi(argv[2]);
+  const int height = argc >= 4 ? std::atoi(argv[3]) : size;  // square unless told
+  if (argc < 2 || argc > 4 || size < 4 || size > kMaxWidth || size % 4 != 0 || height < 1 ||
+      height > 65536) {
+    std::fprintf(stderr,
+                 "usage: make_bench_input <file> [size: a multiple of 4, up to %d] [height]\n",
                  kMaxWidth);
     return 2;
   }
   try {
-    WriteInput(argv[1], size);
+    WriteInput(argv[1], size, height);
   } catch (const ProgramExit& exit) {
     std::fprintf(stderr, "%s\n", exit.message.c_str());
     return exit.code;
