@@ -54,6 +54,7 @@ bench: deps-bench
 	  fi; \
 	done
 	bash scripts/bench-hide.sh build-bench
+	bash scripts/bench-screens.sh build-bench
 
 # Fuzzing the BMP reader with libFuzzer for a bounded time; not part of `make test`. New inputs
 # gather in build-fuzz/corpus, crashes in build-fuzz/crashes.
