@@ -55,6 +55,7 @@ bench: deps-bench
 	    $$b; \
 	  fi; \
 	done
+	bash scripts/bench-screens.sh build-bench
 
 # Fuzzing the BMP reader with libFuzzer for a bounded time; not part of `make test`. New inputs
 # gather in build-fuzz/corpus, crashes in build-fuzz/crashes.

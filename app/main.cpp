@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/backends/desktop_module.h"
 #include "platform/backends/headless_presenter.h"
 #include "platform/backends/pipe_console.h"
 #include "platform/backends/terminal_console.h"
 #include "platform/backends/terminal_picture_presenter.h"
 #include "platform/backends/window_keys_console.h"
 #include "shell/program.h"
-#if VORLAX_WINDOW
-#include "platform/backends/sdl_window_presenter.h"
-#endif
 
 namespace {
 
@@ -20,12 +18,10 @@ namespace {
 // terminal itself; keys from either.
 ProgramExit RunInTerminal() {
   TerminalConsole terminal;
-#if VORLAX_WINDOW
-  if (std::unique_ptr<SdlWindowPresenter> window = SdlWindowPresenter::Create()) {
+  if (std::unique_ptr<DesktopWindow> window = OpenDesktopWindow()) {
     WindowKeysConsole console(terminal, *window);
     return RunVorlax(console, *window);
   }
-#endif
   TerminalPicturePresenter picture(terminal);
   WindowKeysConsole console(terminal, picture);
   return RunVorlax(console, picture);

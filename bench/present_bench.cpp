@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/graphics.h"
+#include "platform/backends/desktop_module.h"
 #include "platform/backends/headless_presenter.h"
-#include "platform/backends/sdl_window_presenter.h"
 
 namespace {
 
@@ -70,13 +70,11 @@ class TimedPresenter : public Presenter {
   Presenter* inner_;
 };
 
-#if VORLAX_WINDOW
 // One window for the whole run: SDL's video is set up once, as in the program.
-SdlWindowPresenter* Window() {
-  static const std::unique_ptr<SdlWindowPresenter> window = SdlWindowPresenter::Create();
+DesktopWindow* Window() {
+  static const std::unique_ptr<DesktopWindow> window = OpenDesktopWindow();
   return window.get();
 }
-#endif
 
 void DrawScreen(int width, int height, int colour) {
   for (int y = 0; y < height; ++y) {
@@ -130,7 +128,6 @@ void BM_HeadlessPresenter(benchmark::State& state) {
   DrawWholeScreen(state, &headless);
 }
 
-#if VORLAX_WINDOW
 void BM_SdlWindowPresenter(benchmark::State& state) {
   if (!Window()) {
     state.SkipWithError("skipped: no display reachable (make bench runs it under Xvfb)");
@@ -138,22 +135,29 @@ void BM_SdlWindowPresenter(benchmark::State& state) {
   }
   DrawWholeScreen(state, Window());
 }
-#endif
 
-// One whole frame handed to a presenter: what the device pays at most once per frame interval.
+// One whole new frame handed to a presenter: what the device pays at most once per frame
+// interval. Two frames take turns, so that every one differs in every row from the one before.
 void PresentFrames(benchmark::State& state, Presenter& presenter) {
   constexpr int kWidth = 1280, kHeight = 1024;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  std::array<std::vector<std::uint8_t>, 2> frames;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    frames[k].resize(static_cast<std::size_t>(kWidth) * kHeight);
+    for (std::size_t i = 0; i < frames[k].size(); ++i) {
+      frames[k][i] = static_cast<std::uint8_t>(i * 7 + k);
+    }
+  }
   std::array<PresenterColour, 256> palette{};
   for (int i = 0; i < 256; ++i) {
     const auto level = static_cast<std::uint8_t>(i);
     palette.at(static_cast<std::size_t>(i)) = PresenterColour{level, level, level};
   }
   presenter.Open(kWidth, kHeight);
-  presenter.Present(pixels, kWidth, kHeight, palette);  // the renderer's set-up, untimed
+  presenter.Present(frames[0], kWidth, kHeight, palette);  // the window's set-up, untimed
+  std::size_t next = 1;
   for (auto _ : state) {
-    presenter.Present(pixels, kWidth, kHeight, palette);
+    presenter.Present(frames[next], kWidth, kHeight, palette);
+    next ^= 1;
   }
   presenter.Close();
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
@@ -176,9 +180,7 @@ void BM_PresentFrameWindow(benchmark::State& state) {
 
 BENCHMARK(BM_NoPresenter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessPresenter)->Unit(benchmark::kMillisecond);
-#if VORLAX_WINDOW
 BENCHMARK(BM_SdlWindowPresenter)->Unit(benchmark::kMillisecond);
-#endif
 BENCHMARK(BM_PresentFrameHeadless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentFrameWindow)->Unit(benchmark::kMillisecond);
 

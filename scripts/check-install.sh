@@ -19,4 +19,10 @@ if ! grep -q 'SVGA256' <<<"$screen" || grep -q 'requires the file' <<<"$screen";
   exit 1
 fi
 [ -z "$(ls -A "$stage/empty")" ] || { echo "the program left files behind" >&2; exit 1; }
+# A build with the window has its desktop module, which the installed program looks for in
+# lib/vorlax beside its bin folder.
+if [ -e "$build/vorlax-sdl.so" ] && ! ls "$stage"/opt/vorlax/lib*/vorlax/vorlax-sdl.so >/dev/null 2>&1; then
+  echo "not installed: the desktop module vorlax-sdl.so" >&2
+  exit 1
+fi
 echo "installed program starts with SVGA256 from an empty folder"

@@ -77,7 +77,7 @@ bool OpenToneDevice() {
 
 }  // namespace
 
-bool PlayTone(int hz, int ms) {
+bool PlaySdlTone(int hz, int ms) {
   if (!OpenToneDevice()) return false;
   ms = std::clamp(ms, 0, kMaxToneMs);
   const auto count = static_cast<std::size_t>(static_cast<long long>(tone.rate) * ms / 1000);

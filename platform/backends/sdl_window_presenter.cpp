@@ -3,7 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// Taking the window's events costs round trips to the display: a run that looks for keys after
+// every row looks at the window this often at most.
+constexpr auto kPumpInterval = std::chrono::milliseconds(4);
 constexpr std::size_t kMaxQueuedKeys = 64;  // like a keyboard buffer: later keys are dropped
 
 // The window may use this much of the desktop, leaving room for its frame and the panels.
@@ -55,17 +59,25 @@ int KeyDownCode(const SDL_Keysym& keysym) {
   return kKeyNone;
 }
 
-bool Named(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
+// A device of a graphics card that GL can draw with.
+bool GraphicsCardPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", error);
+}
+
+bool SamePalette(const std::array<PresenterColour, 256>& a,
+                 const std::array<PresenterColour, 256>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+    return x.red == y.red && x.green == y.green && x.blue == y.blue;
+  });
 }
 
 }  // namespace
 
 std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create() {
-  // With no desktop named anywhere SDL finds none either, and its attempts print warnings over
-  // the terminal; a driver the user names is always tried.
-  if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return nullptr;
   // The console owns Ctrl-C and the terminating signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -75,6 +87,12 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create() {
   if (name.empty() || name == "offscreen" || name == "dummy") {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
+  }
+  // Without a graphics card SDL would show the window's surface through GL drawn by the
+  // processor, whose start alone costs more than a whole hide; X11 shows the plain surface
+  // itself. (Read when the first surface is made; a user's own setting of it wins.)
+  if (name == "x11" && !GraphicsCardPresent()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   return std::make_unique<SdlWindowPresenter>(Token{});
 }
@@ -90,69 +108,125 @@ void SdlWindowPresenter::Open(int width, int height) {
   SDL_Rect desktop{0, 0, width, height};
   if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
   const int roomX = desktop.w * kDesktopPercent / 100, roomY = desktop.h * kDesktopPercent / 100;
-  scale_ = std::max(1, std::min(roomX / width, roomY / height));
+  const int scale = std::max(1, std::min(roomX / width, roomY / height));
 
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   window_ = SDL_CreateWindow("VORLAX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             width * scale_, height * scale_, SDL_WINDOW_SHOWN);
+                             width * scale, height * scale, SDL_WINDOW_SHOWN);
   if (!window_) return;
-  // No vsync: a present must never hold up the drawing.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
-  }
-  if (!texture_) {
+  if (!SDL_GetWindowSurface(window_)) {
     Close();
     return;
   }
   width_ = width;
   height_ = height;
+  shown_.assign(static_cast<std::size_t>(width) * height, 0);
   SDL_RaiseWindow(window_);
   SDL_StartTextInput();
 }
 
 void SdlWindowPresenter::Close() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
+  surface_ = nullptr;
+  drawn_ = false;
   width_ = height_ = 0;
+  shown_.clear();
   PumpEvents();  // lets the window disappear now, not at the next key read
 }
 
 void SdlWindowPresenter::Present(std::span<const std::uint8_t> pixels, int width, int height,
                                  const std::array<PresenterColour, 256>& palette) {
-  lastFrame_ = std::chrono::steady_clock::now();
-  PumpEvents();
-  if (!texture_ || width != width_ || height != height_ ||
+  lastFrame_ = Clock::now();
+  PumpEventsIfDue();
+  if (!window_ || width != width_ || height != height_ ||
       pixels.size() < static_cast<std::size_t>(width) * height) {
     return;
   }
-  std::array<std::uint32_t, 256> argb{};
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    argb[i] = 0xFF000000u | (std::uint32_t{palette[i].red} << 16) |
-              (std::uint32_t{palette[i].green} << 8) | palette[i].blue;
+  // Only the band of rows that changed goes to the display: while a picture is computed that is
+  // the few rows made since the last frame, and often nothing at all.
+  const auto offset = [width](int y) { return static_cast<std::size_t>(y) * width; };
+  const auto sameRow = [&](int y) {
+    return std::memcmp(pixels.data() + offset(y), shown_.data() + offset(y), offset(1)) == 0;
+  };
+  const bool newColours = !drawn_ || !SamePalette(palette, palette_);
+  int first = 0, end = height;
+  if (!newColours) {
+    while (first < end && sameRow(first)) ++first;
+    while (end > first && sameRow(end - 1)) --end;
+    if (first == end) return;
   }
-  void* target = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) +
-                                                 static_cast<std::size_t>(y) * pitch);
-    const std::uint8_t* source = pixels.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) row[x] = argb[source[x]];
-  }
-  SDL_UnlockTexture(texture_);
-  Redraw();
+  std::copy(pixels.begin() + offset(first), pixels.begin() + offset(end),
+            shown_.begin() + offset(first));
+  palette_ = palette;
+  drawn_ = true;
+  if (newColours) surface_ = nullptr;  // every colour mapped again, every row drawn
+  Draw(first, end);
 }
 
-void SdlWindowPresenter::Redraw() {
-  if (!renderer_ || !texture_) return;
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+void SdlWindowPresenter::Draw(int first, int end) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const bool whole =
+      surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+  if (whole) {
+    // A new surface (the first frame, new colours, a new window size): the picture is laid out
+    // on it again, centred and scaled by the largest whole factor that fits.
+    surface_ = surface;
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    scale_ = std::max(1, std::min(surface->w / width_, surface->h / height_));
+    left_ = std::max(0, (surface->w - width_ * scale_) / 2);
+    top_ = std::max(0, (surface->h - height_ * scale_) / 2);
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      const PresenterColour& c = palette_[i];
+      colours_[i] =
+          surface->format->BytesPerPixel == 4
+              ? SDL_MapRGB(surface->format, c.red, c.green, c.blue)
+              : 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+    }
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    first = 0;
+    end = height_;
+  }
+  // The part of the picture that falls on the surface.
+  const int columns = std::min(width_, (surface->w - left_) / scale_);
+  end = std::min(end, (surface->h - top_) / scale_);
+  if (columns <= 0 || end <= first) return;
+  const int lineWidth = columns * scale_;
+  const int bytes = surface->format->BytesPerPixel;
+  const auto lineBytes = static_cast<std::size_t>(lineWidth) * bytes;
+  line_.resize(static_cast<std::size_t>(lineWidth));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int y = first; y < end; ++y) {
+    const std::uint8_t* source = shown_.data() + static_cast<std::size_t>(y) * width_;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::size_t>(top_ + y * scale_) * surface->pitch +
+                   static_cast<std::size_t>(left_) * bytes;
+    // Straight onto the surface where its pixels are 32-bit, else through a row to convert.
+    std::uint32_t* out = bytes == 4 ? reinterpret_cast<std::uint32_t*>(target) : line_.data();
+    if (scale_ == 1) {
+      for (int x = 0; x < columns; ++x) out[x] = colours_[source[x]];
+    } else {
+      for (int x = 0; x < columns; ++x) {
+        const std::uint32_t colour = colours_[source[x]];
+        for (int k = 0; k < scale_; ++k) *out++ = colour;
+      }
+    }
+    if (bytes != 4) {
+      SDL_ConvertPixels(lineWidth, 1, SDL_PIXELFORMAT_ARGB8888, line_.data(), lineWidth * 4,
+                        surface->format->format, target, surface->pitch);
+    }
+    for (int copy = 1; copy < scale_; ++copy) {
+      std::memcpy(target + static_cast<std::size_t>(copy) * surface->pitch, target, lineBytes);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect band{left_, top_ + first * scale_, lineWidth, (end - first) * scale_};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
 }
 
 bool SdlWindowPresenter::Showing() const {
@@ -160,7 +234,7 @@ bool SdlWindowPresenter::Showing() const {
 }
 
 int SdlWindowPresenter::PollKey() {
-  PumpEvents();
+  PumpEventsIfDue();
   if (keys_.empty()) return kKeyNone;
   const int key = keys_.front();
   keys_.pop_front();
@@ -169,13 +243,18 @@ int SdlWindowPresenter::PollKey() {
 
 void SdlWindowPresenter::WaitFrame() {
   const auto due = lastFrame_ + kFrameInterval;
-  if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+  if (Clock::now() < due) std::this_thread::sleep_until(due);
   // Consecutive waits without a frame between them are paced too.
-  lastFrame_ = std::chrono::steady_clock::now();
+  lastFrame_ = Clock::now();
   PumpEvents();
 }
 
+void SdlWindowPresenter::PumpEventsIfDue() {
+  if (Clock::now() - lastPump_ >= kPumpInterval) PumpEvents();
+}
+
 void SdlWindowPresenter::PumpEvents() {
+  lastPump_ = Clock::now();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
 }
@@ -196,7 +275,8 @@ void SdlWindowPresenter::Handle(const SDL_Event& event) {
     }
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) Push(27);  // the close button acts as Esc
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
+      // Shown again, or of another size: drawn whole (a new surface is laid out afresh).
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED && window_ && drawn_) Draw(0, height_);
       break;
     default:
       break;

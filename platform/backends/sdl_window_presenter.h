@@ -1,19 +1,20 @@
 #pragma once
 // Shows the framebuffer in a desktop window (SDL2), scaled by a whole factor, and reads the keys
-// typed in it with the console's key codes.
+// typed in it with the console's key codes. Part of the desktop module.
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
-#include "platform/backends/window_input.h"
-#include "platform/presenter.h"
+#include "platform/backends/desktop_module.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
-class SdlWindowPresenter : public Presenter, public WindowInput {
+class SdlWindowPresenter : public DesktopWindow {
   struct Token {
     explicit Token() = default;
   };
@@ -34,19 +35,27 @@ class SdlWindowPresenter : public Presenter, public WindowInput {
   bool Showing() const override;
   void WaitFrame() override;
 
-  bool IsOpen() const { return window_ != nullptr; }
-  int Scale() const { return scale_; }
-
  private:
+  using Clock = std::chrono::steady_clock;
   void PumpEvents();
+  void PumpEventsIfDue();
   void Handle(const SDL_Event& event);
   void Push(int key);
-  void Redraw();
+  // Rows first .. end - 1 of the shown frame into the window; every row when the window's
+  // surface is new.
+  void Draw(int first, int end);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int width_ = 0, height_ = 0, scale_ = 1;
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> shown_;  // the frame the window shows
+  std::array<PresenterColour, 256> palette_{};
+  bool drawn_ = false;  // shown_ and palette_ hold a frame
+  // Where the picture lies on the window's surface, and the palette in the surface's format.
+  const SDL_Surface* surface_ = nullptr;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  int scale_ = 1, left_ = 0, top_ = 0;
+  std::array<std::uint32_t, 256> colours_{};
+  std::vector<std::uint32_t> line_;  // one row of the picture as it goes on the surface
   std::deque<int> keys_;
-  std::chrono::steady_clock::time_point lastFrame_{};
+  Clock::time_point lastFrame_{}, lastPump_{};
 };

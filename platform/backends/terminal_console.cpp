@@ -27,6 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFrame = std::chrono::milliseconds(16);
+// A run looks for a key after every row it makes; reading the terminal that often would cost
+// more than the rows. Keys are looked for this often at most, which no typist notices.
+constexpr auto kPollInterval = std::chrono::milliseconds(4);
 constexpr int kEscapeDelayMs = 25;  // a lone Esc is told from the start of a key's sequence
 constexpr int kReadSliceMs = 50;    // a blocking wait looks at the signal flag this often
 constexpr int kGoneAfter = 40;      // reads in a row that fail at once mean the terminal is gone
@@ -379,7 +382,10 @@ int TerminalConsole::WaitKey(const TextScreen& screen, int timeoutMs) {
 int TerminalConsole::PollKey(const TextScreen& screen) {
   if (!cursesActive) return kKeyBreak;
   if (EndSignalArrived()) return SignalBreak();
-  if (NeedsDrawing(screen) && Clock::now() - lastDraw_ >= kFrame) Draw(screen);
+  const auto now = Clock::now();
+  if (NeedsDrawing(screen) && now - lastDraw_ >= kFrame) Draw(screen);
+  if (now - lastPoll_ < kPollInterval) return kKeyNone;
+  lastPoll_ = now;
   return ReadCursesKey(0);
 }
 

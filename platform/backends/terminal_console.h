@@ -51,6 +51,7 @@ class TerminalConsole : public ConsoleBackend {
   int quickFailures_ = 0;  // reads in a row that failed at once: the terminal has gone
   std::uint64_t drawnVersion_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::chrono::steady_clock::time_point lastPoll_{};  // the terminal last read by PollKey
   std::array<short, 128> pairs_{};  // curses pair of DOS foreground + 16 * background; -1: none yet
   int nextPair_ = 1;
   std::string previousLocale_;

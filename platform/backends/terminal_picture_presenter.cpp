@@ -1,8 +1,10 @@
 #include "platform/backends/terminal_picture_presenter.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -17,6 +19,33 @@ constexpr int kFallbackColumns = 80, kFallbackRows = 24;
 constexpr std::string_view kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kPlain = "\x1b[0m";
+
+// The terminal's size is asked again only after it may have changed: while a picture is shown
+// the resize signal counts the changes. Curses keeps its own handler, called from this one.
+std::atomic<unsigned> resizes{0};
+struct sigaction cursesResize {};
+
+void CountResize(int signal, siginfo_t* info, void* context) {
+  resizes.fetch_add(1, std::memory_order_relaxed);
+  if ((cursesResize.sa_flags & SA_SIGINFO) != 0) {
+    if (cursesResize.sa_sigaction != nullptr) cursesResize.sa_sigaction(signal, info, context);
+  } else if (cursesResize.sa_handler != SIG_DFL && cursesResize.sa_handler != SIG_IGN) {
+    cursesResize.sa_handler(signal);
+  }
+}
+
+void CountResizes(bool count) {
+  if (!count) {
+    sigaction(SIGWINCH, &cursesResize, nullptr);
+    return;
+  }
+  struct sigaction action {};
+  sigaction(SIGWINCH, nullptr, &cursesResize);
+  action.sa_sigaction = CountResize;
+  action.sa_mask = cursesResize.sa_mask;
+  action.sa_flags = SA_SIGINFO | (cursesResize.sa_flags & SA_RESTART);
+  sigaction(SIGWINCH, &action, nullptr);
+}
 
 bool SameColour(const PresenterColour& a, const PresenterColour& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -67,7 +96,9 @@ TerminalPicturePresenter::TerminalPicturePresenter(ConsoleBackend& console, int 
     : console_(console), terminal_(terminal) {}
 
 TerminalPicturePresenter::~TerminalPicturePresenter() {
-  if (open_) WriteAll(std::string(kPlain));
+  if (!open_) return;
+  CountResizes(false);
+  WriteAll(std::string(kPlain));
 }
 
 TerminalPicturePresenter::Size TerminalPicturePresenter::TerminalSize() const {
@@ -80,6 +111,9 @@ TerminalPicturePresenter::Size TerminalPicturePresenter::TerminalSize() const {
 
 void TerminalPicturePresenter::Open(int, int) {
   console_.HoldTextDrawing(true);
+  if (!open_) CountResizes(true);
+  sizeAsked_ = resizes.load();
+  size_ = TerminalSize();
   open_ = true;
   pending_ = false;
   pixels_.clear();
@@ -92,6 +126,7 @@ void TerminalPicturePresenter::Open(int, int) {
 
 void TerminalPicturePresenter::Close() {
   if (!open_) return;
+  CountResizes(false);
   open_ = false;
   pending_ = false;
   pixels_.clear();
@@ -128,14 +163,18 @@ void TerminalPicturePresenter::WaitFrame() {
 
 void TerminalPicturePresenter::DrawIfDue() {
   if (!open_ || pixels_.empty()) return;
-  if (TerminalSize() != shownSize_) pending_ = true;
+  if (const unsigned count = resizes.load(); count != sizeAsked_) {
+    sizeAsked_ = count;  // first: a change while the size is asked is asked about again
+    size_ = TerminalSize();
+  }
+  if (size_ != shownSize_) pending_ = true;
   if (pending_ && Clock::now() - lastDraw_ >= kFrameInterval) Draw();
 }
 
 void TerminalPicturePresenter::Draw() {
   pending_ = false;
   lastDraw_ = Clock::now();
-  const Size size = TerminalSize();
+  const Size size = size_;
   const PictureFit fit = FitPicture(width_, height_, size.columns, size.rows);
   const int cellRows = (fit.height + 1) / 2;
 

@@ -23,7 +23,8 @@ PictureFit FitPicture(int width, int height, int columns, int rows);
 
 class TerminalPicturePresenter : public Presenter, public WindowInput {
  public:
-  // terminal: where the picture is written; its size is asked of it (80 x 24 when it cannot say).
+  // terminal: where the picture is written; its size is asked of it when the picture opens and
+  // after each resize signal (80 x 24 when it cannot say).
   explicit TerminalPicturePresenter(ConsoleBackend& console, int terminal = STDOUT_FILENO);
   ~TerminalPicturePresenter() override;
   TerminalPicturePresenter(const TerminalPicturePresenter&) = delete;
@@ -60,6 +61,8 @@ class TerminalPicturePresenter : public Presenter, public WindowInput {
   std::vector<std::uint8_t> pixels_;
   int width_ = 0, height_ = 0;
   std::array<PresenterColour, 256> palette_{};
+  Size size_;               // the terminal's size, as last asked
+  unsigned sizeAsked_ = 0;  // the count of resize signals when it was asked
   Size shownSize_;
   std::vector<Cell> shown_;  // what the terminal shows now, row by row
   std::chrono::steady_clock::time_point lastDraw_{};

@@ -1,25 +1,30 @@
-// The SDL backends where no display and no sound card exist, as on a build machine.
+// The desktop module's window and tone where no display and no sound card exist, as on a build
+// machine, and how the program tells whether a sound card may be there at all.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/backends/sdl_window_presenter.h"
+#include "platform/backends/desktop_module.h"
 #include "platform/backends/tone.h"
 #include "tests/support/whole_program.h"
 
-// Only a build with the window has these backends.
-#if VORLAX_WINDOW
 namespace {
 
-// Sets an environment variable for the lifetime of the object.
+// Sets (or, with nullptr, removes) an environment variable for the lifetime of the object.
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
   }
   ~ScopedEnvironment() {
     if (previous_) {
@@ -28,15 +33,24 @@ class ScopedEnvironment {
       unsetenv(name_.c_str());
     }
   }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
   std::string name_;
   std::optional<std::string> previous_;
 };
 
-TEST(SdlWindowPresenter, OffscreenDriverCountsAsNoDisplay) {
+TEST(DesktopWindow, OffscreenDriverCountsAsNoDisplay) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-  EXPECT_EQ(SdlWindowPresenter::Create(), nullptr);
+  EXPECT_EQ(OpenDesktopWindow(), nullptr);
+}
+
+TEST(DesktopWindow, NoDisplayNamedIsNoWindow) {
+  ScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
+  ScopedEnvironment x11("DISPLAY", nullptr);
+  ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  EXPECT_EQ(OpenDesktopWindow(), nullptr);
 }
 
 TEST(SdlTone, AudioDriverThatWritesAFileCountsAsNoSoundCard) {
@@ -47,5 +61,46 @@ TEST(SdlTone, AudioDriverThatWritesAFileCountsAsNoSoundCard) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
+// The file system of a machine, made in a folder: its devices and sound servers' sockets are
+// empty files, the user's runtime folder is "runtime".
+TEST(SoundCard, FoundWhereADeviceOrAServerOrANamedDriverIs) {
+  const std::string user = "run/user/" + std::to_string(getuid());
+  const struct {
+    const char* audioDriver;  // SDL_AUDIODRIVER
+    const char* pulseServer;  // PULSE_SERVER
+    bool runtimeNamed;        // XDG_RUNTIME_DIR names "runtime"
+    std::vector<std::string> files;
+    bool mayExist;
+  } cases[] = {
+      {nullptr, nullptr, true, {}, false},
+      // Capture devices, the control and the timer play nothing.
+      {nullptr, nullptr, true, {"dev/snd/controlC0", "dev/snd/pcmC0D0c", "dev/snd/timer"}, false},
+      {nullptr, nullptr, true, {"dev/snd/controlC0", "dev/snd/pcmC0D3p"}, true},
+      {nullptr, nullptr, true, {"dev/dsp"}, true},
+      {nullptr, nullptr, true, {"runtime/pulse/native"}, true},
+      {nullptr, nullptr, true, {"runtime/pipewire-0"}, true},
+      {nullptr, nullptr, false, {user + "/pulse/native"}, true},
+      {nullptr, nullptr, true, {user + "/pulse/native"}, false},  // another folder was named
+      {nullptr, nullptr, true, {"run/pulse/native"}, true},       // a server for the whole system
+      {nullptr, "tcp:sound.example", true, {}, true},
+      {"alsa", nullptr, true, {}, true},  // a driver the user names is always tried
+      {"dummy", nullptr, true, {"dev/snd/pcmC0D0p"}, false},
+      {"disk", nullptr, true, {"runtime/pulse/native"}, false},
+  };
+  for (const auto& c : cases) {
+    TempFolder root;
+    for (const std::string& file : c.files) {
+      std::filesystem::create_directories((root.Path() / file).parent_path());
+      WriteTextFile(root.Path() / file, "");
+    }
+    const std::string runtime = (root.Path() / "runtime").string();
+    ScopedEnvironment driver("SDL_AUDIODRIVER", c.audioDriver);
+    ScopedEnvironment server("PULSE_SERVER", c.pulseServer);
+    ScopedEnvironment folder("XDG_RUNTIME_DIR", c.runtimeNamed ? runtime.c_str() : nullptr);
+    EXPECT_EQ(SoundCardMayExist(root.Path()), c.mayExist)
+        << (c.audioDriver ? c.audioDriver : "-") << " " << (c.pulseServer ? c.pulseServer : "-")
+        << " " << (c.files.empty() ? "" : c.files.front());
+  }
+}
+
 }  // namespace
-#endif

@@ -1,0 +1,92 @@
+#include "platform/backends/desktop_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/backends/tone.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// Loaded once, on first need, and kept to the end: SDL's threads and handlers stay with it.
+const DesktopModule* LoadModule() {
+#if VORLAX_WINDOW
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return nullptr;
+  // Beside the program in the build tree; in its lib folder once installed.
+  const fs::path folder = program.parent_path();
+  for (const fs::path& file : {folder / VORLAX_MODULE_FILE,
+                               folder / VORLAX_MODULE_FROM_PROGRAM / VORLAX_MODULE_FILE}) {
+    if (!fs::is_regular_file(file, error)) continue;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) continue;  // a module that cannot load is as good as none
+    using Entry = const DesktopModule* (*)();
+    if (const auto entry = reinterpret_cast<Entry>(dlsym(handle, kDesktopModuleEntry))) {
+      return entry();
+    }
+    dlclose(handle);
+  }
+#endif
+  return nullptr;
+}
+
+const DesktopModule* Module() {
+  static const DesktopModule* const module = LoadModule();
+  return module;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopWindow> OpenDesktopWindow() {
+  // With no desktop named anywhere SDL finds none either, and its attempts print warnings over
+  // the terminal; a driver the user names is always tried.
+  if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return nullptr;
+  const DesktopModule* module = Module();
+  return std::unique_ptr<DesktopWindow>(module ? module->openWindow() : nullptr);
+}
+
+bool SoundCardMayExist(const fs::path& root) {
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) {
+    const std::string_view name = driver;
+    return name != "dummy" && name != "disk";
+  }
+  if (Named("PULSE_SERVER")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const fs::path runtimeFolder = runtime && *runtime
+                                     ? fs::path(runtime)
+                                     : root / "run" / "user" / std::to_string(getuid());
+  for (const fs::path& socket : {runtimeFolder / "pulse" / "native", runtimeFolder / "pipewire-0",
+                                 root / "run" / "pulse" / "native"}) {
+    if (Exists(socket)) return true;
+  }
+  // ALSA's playback devices are pcmC<card>D<device>p; OSS has one device.
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / "dev" / "snd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("pcmC") && name.ends_with('p')) return true;
+  }
+  return Exists(root / "dev" / "dsp");
+}
+
+bool PlayTone(int hz, int ms) {
+  if (!SoundCardMayExist()) return false;
+  const DesktopModule* module = Module();
+  return module && module->playTone(hz, ms);
+}

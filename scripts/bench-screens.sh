@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Times the same whole hide on each screen the program has: headless (keys through a pipe), in a
+# desktop window (a terminal in tmux with a virtual X display, Xvfb) and as a picture in the
+# terminal (tmux without a display), and what the first beep costs where there is no sound card.
+# The hide is of a 4096 x 4096 input, the largest there is, shown on the 1280 x 1024 screen.
+#
+#   scripts/bench-screens.sh [build dir, default build]    RUNS=n sets the number of runs (7)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+runs=${RUNS:-7}
+for tool in vorlax make_samples make_bench_input; do
+  if [ ! -x "$build/$tool" ]; then
+    echo "bench-screens: $build/$tool is missing (cmake --build $build)" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorlax-bench-screens.XXXXXX")
+xvfb=0
+cleanup() {
+  tmux -S "$work/tmux.sock" kill-server >/dev/null 2>&1 || true
+  if [ "$xvfb" -gt 0 ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$root/data/SVGA256.BGI" "$root/data/SVGA16.BGI" "$work"/
+"$build/make_samples" "$work"
+"$build/make_bench_input" "$work/TORUS.BMP" 4096
+cd "$work"
+input_size=$(stat -c %s TORUS.BMP)
+
+now() { date +%s%N; }
+
+# Checks that a run ended normally with the whole output written.
+check_output() {
+  local size
+  size=$(stat -c %s HIDDEN.BMP 2>/dev/null || echo 0)
+  if [ "$size" -ne "$input_size" ]; then
+    echo "bench-screens: $1: HIDDEN.BMP has $size bytes, not the input's $input_size" >&2
+    return 1
+  fi
+}
+
+# Keys: H hides; 6 picks the 1280 x 1024 screen; Enter is no palette key, so it ends the palette
+# controls; Q quits. A pipe types each key when the program waits for one.
+headless() {
+  local start end
+  rm -f HIDDEN.BMP
+  start=$(now)
+  printf 'h6\rq' | "$build/vorlax" >transcript.txt 2>errors.txt || {
+    echo "bench-screens: headless run failed (exit $?):" >&2
+    cat errors.txt >&2
+    return 1
+  }
+  end=$(now)
+  check_output headless
+  echo $((end - start))
+}
+
+# In a terminal every key typed during the hide is read as a possible stop key, so Enter and Q
+# can only be typed once the palette keys wait: tmux types them when the program rings the
+# bell of the first beep (a hook of the tmux server, no round trip through this script). The
+# shell in the pane times the program and writes its exit code and nanoseconds.
+in_tmux() {
+  local name=$1 display=$2 result
+  rm -f HIDDEN.BMP time.txt
+  local environment="env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u DISPLAY"
+  [ -n "$display" ] && environment+=" DISPLAY=$display"
+  local program="s=\$(date +%s%N); \"$build/vorlax\"; c=\$?; e=\$(date +%s%N); echo \"\$c \$((e - s))\" > time.txt"
+  tmux -S tmux.sock -f /dev/null new-session -d -x 100 -y 30 -s bench \
+    "$environment /bin/sh -c '$program'" \; \
+    set-hook -g alert-bell 'send-keys -t bench Enter q ; set-hook -gu alert-bell'
+  tmux -S tmux.sock send-keys -t bench -l 'h6'
+  for ((wait = 0; wait < 3000; wait++)); do
+    [ -s time.txt ] && break
+    sleep 0.01
+  done
+  tmux -S tmux.sock kill-server >/dev/null 2>&1 || true
+  result=$(cat time.txt 2>/dev/null || true)
+  if [ "${result%% *}" != 0 ]; then
+    echo "bench-screens: $name run did not end normally (exit code and time: '$result')" >&2
+    return 1
+  fi
+  check_output "$name"
+  echo "${result#* }"
+}
+
+# The first beep where no sound card exists: the same headless hide with no audio driver named
+# (as a user runs it), against the audio driver switched off.
+headless_unnamed_audio() (
+  unset SDL_AUDIODRIVER
+  headless
+)
+
+export SDL_AUDIODRIVER=dummy
+have_tmux=0 have_xvfb=0
+command -v tmux >/dev/null && have_tmux=1
+if command -v Xvfb >/dev/null && [ "$have_tmux" -eq 1 ]; then
+  # Xvfb picks a free display and writes its number once it takes clients.
+  mkfifo xvfb.fifo
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>xvfb.fifo >xvfb.log 2>&1 &
+  xvfb=$!
+  if read -r -t 20 number <xvfb.fifo && [ -n "$number" ]; then
+    have_xvfb=1
+    display=":$number"
+  fi
+fi
+
+shown=() unnamed=() window=() terminal=()
+for ((i = 0; i < runs; i++)); do
+  shown+=("$(headless)")
+  unnamed+=("$(headless_unnamed_audio)")
+  [ "$have_xvfb" -eq 1 ] && window+=("$(in_tmux window "$display")")
+  [ "$have_tmux" -eq 1 ] && terminal+=("$(in_tmux terminal '')")
+done
+
+# A run in a terminal waits out its two beeps, 100 ms each, with or without a sound card (the
+# bell is short; the pause keeps the pace of a real tone). A pipe run does not wait for a beep
+# where no tone can be played. The ratios compare the hides themselves, without those pauses.
+beep_pauses=200000000
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
+  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ms() { awk -v n="$1" 'BEGIN { printf "%7.1f ms", n / 1e6 }'; }
+
+h=$(median "${shown[@]}")
+echo "Whole hide of a 4096 x 4096 input on the 1280 x 1024 screen, medians of $runs runs:"
+echo "  headless (keys through a pipe):         $(ms "$h")"
+if [ "$have_xvfb" -eq 1 ]; then
+  w=$(median "${window[@]}")
+  echo "  window (tmux, Xvfb), less the beeps:    $(ms $((w - beep_pauses)))   (whole run $(ms "$w"))"
+fi
+if [ "$have_tmux" -eq 1 ]; then
+  t=$(median "${terminal[@]}")
+  echo "  terminal picture (tmux), less the beeps: $(ms $((t - beep_pauses)))   (whole run $(ms "$t"))"
+fi
+[ "$have_tmux" -eq 1 ] || echo "  window and terminal picture: skipped (tmux is not installed)"
+[ "$have_tmux" -eq 0 ] || [ "$have_xvfb" -eq 1 ] || echo "  window: skipped (no Xvfb)"
+if [ "$have_xvfb" -eq 1 ]; then
+  awk -v w="$((w - beep_pauses))" -v h="$h" \
+    'BEGIN { printf "  window / headless:           %5.2f   (target <= 1.2)\n", w / h }'
+fi
+if [ "$have_tmux" -eq 1 ]; then
+  awk -v t="$((t - beep_pauses))" -v h="$h" \
+    'BEGIN { printf "  terminal picture / headless: %5.2f   (target <= 1.2)\n", t / h }'
+fi
+u=$(median "${unnamed[@]}")
+awk -v u="$u" -v h="$h" 'BEGIN { printf "  the beeps with no audio driver named:   %+7.1f ms over the audio switched off (target: no more than the beeps themselves, 0 ms in a pipe without a sound card)\n", (u - h) / 1e6 }'
