@@ -44,22 +44,33 @@ std::int64_t ReadStoredRow(BinaryFile& file, std::int64_t rowBytes, std::uint8_t
   return kept;
 }
 
-void ReadUncompressedRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
+}  // namespace
+
+std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& info,
+                                    std::array<std::uint8_t, kRowBufferSize>& target) {
   const std::int64_t width = info.biWidth;
-  if (width <= 0) return;
+  if (width <= 0) return 0;
+  // Only positions inside the row buffer are stored; the rest of an over-long row is dropped.
+  const auto store = [&target](std::int64_t position, std::uint8_t value) {
+    if (position >= 0 && position < kRowBufferSize) {
+      target[static_cast<std::size_t>(position)] = value;
+    }
+  };
+  std::int64_t stored = 0;
   switch (info.biBitCount) {
     case 8:
       // Straight into the buffer: the padding bytes land behind the last pixel.
-      ReadStoredRow(file, (width + 3) / 4 * 4, RowBuffer.data());
+      stored = ReadStoredRow(file, (width + 3) / 4 * 4, target.data());
       break;
     case 4: {
       const std::int64_t kept = ReadStoredRow(file, (width + 7) / 8 * 4, Scratch.data());
       const std::int64_t used = std::min((width + 1) / 2, kept);
       for (std::int64_t k = 0; k < used; ++k) {
         const std::uint8_t byte = Scratch[static_cast<std::size_t>(k)];
-        Store(2 * k, byte >> 4);
-        Store(2 * k + 1, byte & 0x0F);
+        store(2 * k, byte >> 4);
+        store(2 * k + 1, byte & 0x0F);
       }
+      stored = 2 * used;
       break;
     }
     case 1: {
@@ -67,14 +78,18 @@ void ReadUncompressedRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
       const std::int64_t used = std::min((width + 7) / 8, kept);
       for (std::int64_t k = 0; k < used; ++k) {
         const std::uint8_t byte = Scratch[static_cast<std::size_t>(k)];
-        for (int j = 0; j < 8; ++j) Store(8 * k + j, (byte >> (7 - j)) & 1);
+        for (int j = 0; j < 8; ++j) store(8 * k + j, (byte >> (7 - j)) & 1);
       }
+      stored = 8 * used;
       break;
     }
     default:
-      break;  // a bit count the reader does not take: nothing read, RowBuffer unchanged
+      break;  // a bit count the reader does not take: nothing read, the target unchanged
   }
+  return static_cast<std::size_t>(std::min<std::int64_t>(stored, kRowBufferSize));
 }
+
+namespace {
 
 void ReadPair(BinaryFile& file) {
   file.Read(RlePair.data(), RlePair.size());
@@ -115,7 +130,7 @@ void ReadRunLengthRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
 
 void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
   if (info.biCompression == kBiRgb) {
-    ReadUncompressedRow(file, info);
+    ReadUncompressedRowInto(file, info, RowBuffer);
   } else if (info.biCompression == kBiRle8) {
     ReadRunLengthRow(file, info);
   } else {

@@ -15,6 +15,11 @@ extern std::array<std::uint8_t, 2> RlePair;  // count, value of the RLE8 code be
 
 void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info);
 
+// An uncompressed row as ReadRow reads it, into a buffer of the caller's; gives the number of
+// positions it stored, which are always 0 .. count - 1.
+std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& info,
+                                    std::array<std::uint8_t, kRowBufferSize>& target);
+
 // Bytes of every row of an uncompressed 1-, 4- or 8-bit picture (each read stores the same
 // positions of RowBuffer); 0 for any other picture, whose rows differ in length or store nothing.
 std::int64_t UncompressedRowBytes(const BITMAPINFOHEADER& info);

@@ -227,9 +227,11 @@ bool RowsIndependent() {
 // One row made side by side: what it is made from, and what it becomes.
 struct RowJob {
   int row = 0;
-  std::array<std::uint8_t, kRowBufferSize> pattern{};  // RowBuffer after the pattern row's read
-  std::array<std::uint8_t, kRowBufferSize> read{};     // RowBuffer after the input row's read
+  std::array<std::uint8_t, kRowBufferSize> pattern{};  // the pattern row as read
+  std::array<std::uint8_t, kRowBufferSize> read{};     // the input row as read
   std::array<std::uint8_t, kRowBufferSize> made{};
+  std::size_t patternStored = 0;  // positions 0 .. n - 1 of each that the reads stored
+  std::size_t readStored = 0;
   std::exception_ptr fault;
 };
 
@@ -257,9 +259,6 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   const int width = InputHeaders.info.biWidth;
   const int height = InputHeaders.info.biHeight;
   const auto repeat = static_cast<std::size_t>(CurrentSettings.RepeatScale);
-  // The reads store no position beyond this; the ones past it keep what they held at the start.
-  const auto extent = std::min<std::size_t>(
-      kRowBufferSize, static_cast<std::size_t>(std::max(width, PatternHeaders.info.biWidth)) + 8);
   PrepareDepthTable();
   const RowGeometry geometry = CurrentRow;
   std::array<RowBatch, 2> batches;
@@ -273,7 +272,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
       RowGeometry own = geometry;
       own.row = job.row;
       MakePatternRowFrom(std::span(job.pattern).first(repeat), rows.pattern, width);
-      MakeDepthRowFrom(std::span(job.read).first(extent), rows.depth, width);
+      MakeDepthRowFrom(std::span(job.read).first(job.readStored), rows.depth, width);
       ComputeRow(rows.pattern, rows.depth, own, job.made);
     } catch (...) {
       job.fault = std::current_exception();
@@ -294,19 +293,23 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         RowJob& job = batch.jobs[static_cast<std::size_t>(batch.count)];
         job.row = nextRow;
         job.fault = nullptr;
-        ReadPatternRow(run.patternFile);
-        std::copy_n(RowBuffer.begin(), repeat, job.pattern.begin());
-        ReadRow(run.inputFile, InputHeaders.info);
-        std::copy_n(RowBuffer.begin(), extent, job.read.begin());
+        // Uncompressed rows: each read stores the same positions, so they go straight into the
+        // row's own buffers.
+        if (run.patternFile.AtEnd()) run.patternFile.Seek(PatternHeaders.file.bfOffBits);
+        job.patternStored =
+            ReadUncompressedRowInto(run.patternFile, PatternHeaders.info, job.pattern);
+        job.readStored = ReadUncompressedRowInto(run.inputFile, InputHeaders.info, job.read);
       }
     } catch (...) {
       batch.failedRead = std::current_exception();
       nextRow = -1;
     }
   };
-  // RowBuffer as the row left it, made one at a time.
+  // RowBuffer as the row left it, made one at a time: the positions the reads store, then the
+  // row made; the positions no read stores keep what they held before the run.
   const auto restore = [&](const RowJob& job) {
-    std::copy_n(job.read.begin(), extent, RowBuffer.begin());
+    std::copy_n(job.pattern.begin(), job.patternStored, RowBuffer.begin());
+    std::copy_n(job.read.begin(), job.readStored, RowBuffer.begin());
     std::copy_n(job.made.begin(), width, RowBuffer.begin());
   };
 
@@ -332,7 +335,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         WritePixelRow(0, job.row, std::span(job.made).first(static_cast<std::size_t>(drawn)));
       }
       if (!run.diskVid && 5LL * job.row > 4LL * height) {
-        restore(job);
+        std::copy_n(job.made.begin(), width, RowBuffer.begin());
         StampCaption(job.row, width);
         output.WriteRow(RowBuffer, width);
       } else {
