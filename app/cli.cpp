@@ -1,8 +1,8 @@
 #include "app/cli.h"
 
-#include <CLI/CLI.hpp>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-const std::vector<std::string> kAlgorithms = {"LTR",    "SYMM",   "RTL",    "LTR-EC",
+const std::vector<std::string> kAlgorithms = {"LTR",     "SYMM",   "RTL",    "LTR-EC",
                                               "SYMM-EC", "RTL-EC", "LTR-ECX"};
 const std::vector<std::string> kShapes = {"doughnut", "sphere",  "pyramid", "waves",
                                           "columns",  "message", "test"};
@@ -76,7 +76,8 @@ const CLI::Validator kSize(
 // Seeds as the digits of a whole number: the unsigned parse would take "-1" as the largest.
 const CLI::Validator kSeed(
     [](std::string& text) -> std::string {
-      const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      const bool digits =
+          !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
       return digits ? std::string() : "a whole number from 0 expected, not '" + text + "'";
     },
     "N");
@@ -90,9 +91,10 @@ std::string UsageLine(const CLI::App* app, const CLI::Error& error) {
 
 void AddPicturePalette(CLI::App* command, PaletteChoice& palette, bool patternAllowed,
                        const std::string& description) {
-  command->add_option_function<std::string>(
-             "--palette", [&palette](const std::string& text) { palette = *ParsePaletteChoice(text); },
-             description)
+  command
+      ->add_option_function<std::string>(
+          "--palette", [&palette](const std::string& text) { palette = *ParsePaletteChoice(text); },
+          description)
       ->check(PaletteValidator(patternAllowed));
 }
 
@@ -102,9 +104,10 @@ int RunCommandLine(int argc, char** argv) {
   // A file size limit fails the write, which is reported, instead of killing the run unseen.
   signal(SIGXFSZ, SIG_IGN);
 
-  CLI::App app("Makes single-image stereograms: the command line of VORLAX v2.1. Without "
-               "arguments the interactive program starts.",
-               "vorlax");
+  CLI::App app(
+      "Makes single-image stereograms: the command line of VORLAX v2.1. Without "
+      "arguments the interactive program starts.",
+      "vorlax");
   app.set_version_flag("--version", "vorlax 2.1");
   app.require_subcommand(1);
   app.failure_message(UsageLine);
@@ -113,32 +116,40 @@ int RunCommandLine(int argc, char** argv) {
   std::string zScale = "1";
   CLI::App* hideCommand = app.add_subcommand(
       "hide", "Hide a depth picture in a pattern, as key H does, and write the stereogram");
-  hideCommand->add_option("DEPTH", hide.depth, "Depth picture (BMP or PNG; white or a high index is near)")
+  hideCommand
+      ->add_option("DEPTH", hide.depth, "Depth picture (BMP or PNG; white or a high index is near)")
       ->required();
   hideCommand->add_option("PATTERN", hide.pattern, "Pattern picture (BMP or PNG)")->required();
   hideCommand->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp")->required();
-  hideCommand->add_option("--algorithm", hide.algorithm, "LTR, SYMM, RTL, LTR-EC, SYMM-EC, RTL-EC or LTR-ECX (any case)")
+  hideCommand
+      ->add_option("--algorithm", hide.algorithm,
+                   "LTR, SYMM, RTL, LTR-EC, SYMM-EC, RTL-EC or LTR-ECX (any case)")
       ->transform(CLI::IsMember(kAlgorithms, CLI::ignore_case))
       ->default_str("SYMM");
   hideCommand->add_option("--zscale", zScale, "Depth multiplier, 0 (flat) to 2")
       ->check(kZScale)
       ->default_str("1");
-  hideCommand->add_option("--repeat", hide.repeat,
-                          "Repeat width in pixels, brought into 30 .. the pattern's width "
-                          "(default: the pattern's width)")
+  hideCommand
+      ->add_option("--repeat", hide.repeat,
+                   "Repeat width in pixels, brought into 30 .. the pattern's width "
+                   "(default: the pattern's width)")
       ->check(CLI::Range(-32768, 32767));
   hideCommand->add_flag("--invert", hide.invert, "Inverted depth (view style INVERT)");
-  hideCommand->add_option("--mode", hide.mode,
-                          "Video mode 0..6 whose caption size is used (default: the one the "
-                          "video mode menu proposes)")
+  hideCommand
+      ->add_option("--mode", hide.mode,
+                   "Video mode 0..6 whose caption size is used (default: the one the "
+                   "video mode menu proposes)")
       ->check(CLI::Range(0, kVideoModeCount - 1));
   hideCommand->add_flag("--no-caption", hide.noCaption, "No caption in the bottom fifth");
   AddPicturePalette(hideCommand, hide.palette, true,
                     "Colours: pattern (default), grey, map:FILE or random:DEGREE (0..8)");
-  hideCommand->add_option("--seed", hide.seed, "Seed of the random palettes, for the same one again")->check(kSeed);
-  hideCommand->add_option("--depth-max", hide.depthMax,
-                          "Depth of white in a grey or colour PNG depth picture, 0..255 "
-                          "(default: a third of the repeat width)")
+  hideCommand
+      ->add_option("--seed", hide.seed, "Seed of the random palettes, for the same one again")
+      ->check(kSeed);
+  hideCommand
+      ->add_option("--depth-max", hide.depthMax,
+                   "Depth of white in a grey or colour PNG depth picture, 0..255 "
+                   "(default: a third of the repeat width)")
       ->check(CLI::Range(0, 255));
   hideCommand->add_flag("-q,--quiet", hide.quiet, "No progress bar");
 
@@ -150,21 +161,25 @@ int RunCommandLine(int argc, char** argv) {
   ShapeOptions shape;
   std::string size;
   std::optional<int> shapeMode;
-  CLI::App* shapeCommand = app.add_subcommand(
-      "shape", "Draw a standard depth shape, as keys G then I do, and save it");
-  shapeCommand->add_option("NAME", shape.name, "doughnut, sphere, pyramid, waves, columns, message or test")
+  CLI::App* shapeCommand =
+      app.add_subcommand("shape", "Draw a standard depth shape, as keys G then I do, and save it");
+  shapeCommand
+      ->add_option("NAME", shape.name, "doughnut, sphere, pyramid, waves, columns, message or test")
       ->required()
       ->transform(CLI::IsMember(kShapes, CLI::ignore_case));
   shapeCommand->add_option("OUTPUT", shape.output, "Output picture, .png or .bmp")->required();
   CLI::Option* sizeOption =
-      shapeCommand->add_option("--size", size, "Picture size: " + SizeNames() + " (default 640x480)")
+      shapeCommand
+          ->add_option("--size", size, "Picture size: " + SizeNames() + " (default 640x480)")
           ->check(kSize);
-  CLI::Option* modeOption = shapeCommand->add_option("--mode", shapeMode, "Video mode 0..6 of that size")
-                                ->check(CLI::Range(0, kVideoModeCount - 1));
+  CLI::Option* modeOption =
+      shapeCommand->add_option("--mode", shapeMode, "Video mode 0..6 of that size")
+          ->check(CLI::Range(0, kVideoModeCount - 1));
   sizeOption->excludes(modeOption);
   CLI::Option* textOption =
       shapeCommand->add_option("--text", shape.text, "The message's text (default VORLAX)");
-  shapeCommand->add_option("--seed", shape.seed, "Seed of the columns and the palette")->check(kSeed);
+  shapeCommand->add_option("--seed", shape.seed, "Seed of the columns and the palette")
+      ->check(kSeed);
 
   PatternOptions pattern;
   CLI::App* patternCommand = app.add_subcommand(
@@ -172,7 +187,8 @@ int RunCommandLine(int argc, char** argv) {
   patternCommand->add_option("OUTPUT", pattern.output, "Output picture, .png or .bmp")->required();
   AddPicturePalette(patternCommand, pattern.palette, false,
                     "Colours: random:DEGREE (default random:8), grey or map:FILE");
-  patternCommand->add_option("--seed", pattern.seed, "Seed of the dots and the palette")->check(kSeed);
+  patternCommand->add_option("--seed", pattern.seed, "Seed of the dots and the palette")
+      ->check(kSeed);
 
   MapOptions map;
   CLI::App* mapCommand =

@@ -104,7 +104,8 @@ void AnswerPaletteKeys(AnsweringConsole& console, const PaletteChoice& choice) {
     case PaletteChoice::Source::Map:
       // Key M reads the colour map by its setting, which holds a DOS name; a path is read by the
       // same reader at the palette keys' first wait.
-      console.Answer(kKeyEnter, [file = choice.mapFile] { LoadColorMapFile(ProgramFileName(file)); });
+      console.Answer(kKeyEnter,
+                     [file = choice.mapFile] { LoadColorMapFile(ProgramFileName(file)); });
       return;
     case PaletteChoice::Source::Grey:
       // The hide's own grey ramp, set again for the generators, whose palette starts black.
@@ -145,11 +146,11 @@ void RunHide(const HideOptions& options) {
     const std::int16_t patternWidth = Clamped16(PictureWidth(pattern));
     const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
-    const std::string depth = ProgramInput(
-        options.depth, depthBmp, options.output, names,
-        [depthMax](const PngPicture& picture, const std::string& bmp) {
-          WriteDepthBmp(picture, depthMax, bmp);
-        });
+    const std::string depth =
+        ProgramInput(options.depth, depthBmp, options.output, names,
+                     [depthMax](const PngPicture& picture, const std::string& bmp) {
+                       WriteDepthBmp(picture, depthMax, bmp);
+                     });
 
     StartAsFreshProgram();
     CurrentSettings.Algorithm = options.algorithm;

@@ -13,16 +13,16 @@ namespace {
 
 std::string ColourLine(int k, const RGBQUAD& colour) {
   char line[64];
-  std::snprintf(line, sizeof line, "Col:%3d R:%3d G:%3d B:%3d\n", k, colour.rgbRed,
-                colour.rgbGreen, colour.rgbBlue);
+  std::snprintf(line, sizeof line, "Col:%3d R:%3d G:%3d B:%3d\n", k, colour.rgbRed, colour.rgbGreen,
+                colour.rgbBlue);
   return line;
 }
 
 std::string AsDepth(const PngPicture& png) {
   if (png.colourType == kPngPalette) return "each pixel's palette index is its depth";
   const bool colour = png.colourType == kPngRgb || png.colourType == kPngRgbAlpha;
-  std::string text = std::string("depth = round(") + (colour ? "luma" : "grey level") +
-                     " x D / " + std::to_string(png.MaxValue()) + "), D from --depth-max";
+  std::string text = std::string("depth = round(") + (colour ? "luma" : "grey level") + " x D / " +
+                     std::to_string(png.MaxValue()) + "), D from --depth-max";
   if (colour) text += "; luma = 0.299 R + 0.587 G + 0.114 B";
   if (png.colourType == kPngGreyAlpha || png.colourType == kPngRgbAlpha) {
     text += "; alpha takes it towards the background plane 0";

@@ -151,7 +151,8 @@ void WriteDepthBmp(const PngPicture& png, int depthMax, const std::string& bmpNa
   for (int y = 0; y < png.height; ++y) {
     for (int x = 0; x < png.width; ++x) {
       depths[static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
-             static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(PngDepth(png, x, y, depthMax));
+             static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(PngDepth(png, x, y, depthMax));
     }
   }
   const Palette palette = png.colourType == kPngPalette ? png.palette : GreyRamp(kPaletteEntries);
@@ -181,9 +182,11 @@ void WritePatternBmp(const PngPicture& png, const std::string& bmpName) {
     std::vector<std::uint8_t> rgba(pixels * 4);
     for (int y = 0; y < png.height; ++y) {
       for (int x = 0; x < png.width; ++x) {
-        const std::size_t at = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
-                                    static_cast<std::size_t>(x));
-        for (int c = 0; c < 3; ++c) rgba[at + static_cast<std::size_t>(c)] = Component8(png, x, y, c);
+        const std::size_t at =
+            4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
+                 static_cast<std::size_t>(x));
+        for (int c = 0; c < 3; ++c)
+          rgba[at + static_cast<std::size_t>(c)] = Component8(png, x, y, c);
         rgba[at + 3] = 255;
       }
     }
@@ -207,8 +210,7 @@ void WriteBmpAsPng(const std::string& bmpName, const std::string& pngName) {
   file.Seek(headers.file.bfOffBits);
   for (int y = height - 1; y >= 0; --y) {
     ReadRow(file, headers.info);
-    std::copy_n(RowBuffer.begin(), width,
-                indices.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    std::copy_n(RowBuffer.begin(), width, indices.begin() + static_cast<std::ptrdiff_t>(y) * width);
   }
   file.Close();
   WritePngFile(pngName, width, height, indices, FilePalette);

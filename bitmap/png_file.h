@@ -33,8 +33,8 @@ struct PngPicture {
   int Channels() const;
   int MaxValue() const { return (1 << bitDepth) - 1; }
   std::uint16_t Sample(int x, int y, int channel) const {
-    const std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(x);
+    const std::size_t pixel =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
     return samples.at(pixel * static_cast<std::size_t>(Channels()) +
                       static_cast<std::size_t>(channel));
   }
