@@ -109,7 +109,8 @@ int RunCommandLine(int argc, char** argv) {
       "arguments the interactive program starts.",
       "vorlax");
   app.set_version_flag("--version", "vorlax 2.1");
-  app.require_subcommand(1);
+  // At most one command; a word that names none is reported as such by the parser.
+  app.require_subcommand(0, 1);
   app.failure_message(UsageLine);
 
   HideOptions hide;
@@ -223,6 +224,10 @@ int RunCommandLine(int argc, char** argv) {
       RunPattern(pattern);
     } else if (*mapCommand) {
       RunMap(map);
+    } else {
+      std::fputs("vorlax: a command is needed: hide, info, shape, pattern or map (see vorlax --help)\n",
+                 stderr);
+      return kUsageStatus;
     }
   } catch (const CommandFailure& failure) {
     std::fprintf(stderr, "vorlax: %s\n", failure.message.c_str());

@@ -114,8 +114,8 @@ struct UsageCase {
 };
 
 const UsageCase kUsageErrors[] = {
-    {"", ""},  // (arguments given below: a lone option)
-    {"frobnicate", "vorlax"},
+    {"--quiet", "not expected: --quiet"},  // an option of a command, without the command
+    {"frobnicate", "vorlax: The following argument was not expected: frobnicate"},
     {"hide TORUS.BMP PT1.BMP", "vorlax hide: OUTPUT is required"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG extra", "extra"},
     {"hide TORUS.BMP PT1.BMP OUT.GIF", "OUT.GIF: the output must be named .png or .bmp"},
@@ -147,9 +147,8 @@ const UsageCase kUsageErrors[] = {
 TEST_F(CliTest, UsageErrorsEndWithStatusTwo) {
   const std::vector<std::string> before = FolderEntries();
   for (const UsageCase& c : kUsageErrors) {
-    const std::string arguments = *c.arguments ? c.arguments : "--quiet";
-    SCOPED_TRACE(arguments);
-    const CliOutcome run = RunVorlaxCommand(arguments);
+    SCOPED_TRACE(c.arguments);
+    const CliOutcome run = RunVorlaxCommand(c.arguments);
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
