@@ -14,6 +14,7 @@
 
 #include "app/cli_console.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,8 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 void MoveIntoPlace(const std::string& from, const std::string& output) {
+  // A run told to end after its last console operation still leaves nothing behind.
+  if (EndSignalArrived()) FailCommand("interrupted; " + output + " was not written", 130);
   // On the disk before it has the output's name, so that a crash leaves the old file or the new
   // one, never a part of the new one.
   const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

@@ -20,7 +20,7 @@ if ! grep -q 'SVGA256' <<<"$screen" || grep -q 'requires the file' <<<"$screen";
   echo "$screen" >&2
   exit 1
 fi
-# The command line needs no driver file in the current folder, nor the installed ones.
+# The command line needs no driver file in the current folder.
 share="$stage/opt/vorlax/share/vorlax"
 ASAN_OPTIONS=detect_leaks=0 "$stage/opt/vorlax/bin/vorlax" hide "$share/TORUS.BMP" "$share/PT1.BMP" \
   "$stage/torus.png" --quiet || { echo "the installed command line failed" >&2; exit 1; }

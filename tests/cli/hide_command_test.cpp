@@ -42,7 +42,68 @@ TEST_F(CliTest, HideWritesTheFileThatKeyHWrites) {
     EXPECT_EQ(run.out + run.err, "");
     ASSERT_EQ(RunInteractive(std::string(c.keys) + "q"), 0) << ReadTextFile("screens.err");
     EXPECT_EQ(ReadFileBytes("OUT.BMP"), ReadFileBytes("HIDDEN.BMP"));
+    // Made as a temporary file, the output still has the permissions of any new file.
+    EXPECT_EQ(fs::status("OUT.BMP").permissions(), fs::status("HIDDEN.BMP").permissions());
   }
+}
+
+// An RLE8 picture of runs: row y from the top is `width` pixels in runs of 5 of (x / 5 + y) % 7.
+BmpSpec RunLengthPattern(int width, int height) {
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.compression = kBiRle8;
+  bmp.useRawData = true;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; x += 5) {
+      bmp.rawData.push_back(static_cast<std::uint8_t>(std::min(5, width - x)));
+      bmp.rawData.push_back(static_cast<std::uint8_t>((x / 5 + y) % 7));
+    }
+    bmp.rawData.insert(bmp.rawData.end(), {0, 0});
+  }
+  bmp.rawData.insert(bmp.rawData.end(), {0, 1});
+  return bmp;
+}
+
+// Other kinds of BMP, read by the program's own reader as key H reads them.
+TEST_F(CliTest, OtherKindsOfBmpAreReadAsKeyHReadsThem) {
+  struct Kinds {
+    const char* name;
+    BmpSpec depth;
+    BmpSpec pattern;
+  };
+  const Kinds kinds[] = {
+      {"4-bit depth, 1-bit pattern",
+       RulePicture(
+           90, 70, [](int x, int y) { return (x + y) / 9 % 16; }, 4),
+       RulePicture(
+           45, 20, [](int x, int y) { return (x / 3 + y / 4) % 2; }, 1)},
+      {"1-bit depth, RLE8 pattern",
+       RulePicture(
+           77, 41, [](int x, int) { return x / 20 % 2; }, 1),
+       RunLengthPattern(50, 9)},
+  };
+  for (const Kinds& c : kinds) {
+    SCOPED_TRACE(c.name);
+    WriteBmp("TORUS.BMP", c.depth);
+    WriteBmp("PT1.BMP", c.pattern);
+    const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP PT1.BMP OUT.BMP --zscale 2");
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(RunInteractive("z2\rh\ro\rq"), 0) << ReadTextFile("screens.err");
+    EXPECT_EQ(ReadFileBytes("OUT.BMP"), ReadFileBytes("HIDDEN.BMP"));
+  }
+}
+
+// The command line draws off-screen with its own drivers: a folder without driver files, and a
+// build that has no installed ones, make the same picture.
+TEST_F(CliTest, NoDriverFilesAreNeeded) {
+  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP WITH.BMP").code, 0);
+  fs::remove("SVGA256.BGI");
+  fs::remove("SVGA16.BGI");
+  const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP PT1.BMP WITHOUT.BMP");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes("WITHOUT.BMP"), ReadFileBytes("WITH.BMP"));
+  EXPECT_EQ(RunVorlaxCommand("shape sphere SPHERE.PNG").code, 0);
 }
 
 // Random palettes: --seed N gives what the program's generator seeded with N gives, which the
