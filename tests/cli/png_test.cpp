@@ -21,7 +21,7 @@ class PngTest : public CliTest {
   }
 
   // The samples of a one-channel picture as PIL reads them, rows from the top, with the most a
-  // sample can be in the file.
+  // sample can be as PIL reads it (PIL scales 2 and 4 bits to 8, which keeps each quotient).
   std::vector<int> GreySamples(const std::string& name, int& maxValue) {
     std::istringstream said(Python("im = Image.open('" + name +
                                    "')\n"
@@ -70,6 +70,7 @@ struct GreyDepthCase {
   const char* maker;    // a shell command writing depth.png
   const char* options;  // of the hide
   int depthMax;         // the scale those options give
+  int fileMax;          // the largest sample the file's bit depth holds
 };
 
 // Pixel (x, y) of the PIL-made pictures as one shell-quoted Python expression of x and y.
@@ -78,34 +79,38 @@ const GreyDepthCase kGreyDepths[] = {
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"I;16\", (61, 40))\n"
      "im.putdata([(x * 1097 + y * 1601) % 65536 for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "--depth-max 40", 40},
+     "--depth-max 40", 40, 65535},
     {"8-bit grey by PIL, the default scale (a third of the pattern's 64)",
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"L\", (61, 40))\n"
      "im.putdata([(x * 4 + y * 3) % 256 for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "", 21},
+     "", 21, 255},
     {"8-bit grey by PIL, the default scale of a repeat of 45",
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"L\", (61, 40))\n"
      "im.putdata([(x * 4 + y * 3) % 256 for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "--repeat 45", 15},
+     "--repeat 45", 15, 255},
     {"1-bit grey by PIL",
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"1\", (61, 40))\n"
      "im.putdata([255 * ((x // 7 + y // 5) % 2) for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "--depth-max 25 --algorithm LTR-EC", 25},
+     "--depth-max 25 --algorithm LTR-EC", 25, 1},
     {"16-bit grey gradient by ImageMagick",
      "/usr/bin/convert -size 61x40 gradient:black-white -colorspace Gray -depth 16 "
      "-define png:color-type=0 -define png:bit-depth=16 depth.png",
-     "--depth-max 60 --invert", 60},
+     "--depth-max 60 --invert", 60, 65535},
     {"1-bit checkerboard by ImageMagick",
      "/usr/bin/convert -size 61x40 pattern:checkerboard -colorspace Gray -threshold 50% "
      "-define png:color-type=0 -define png:bit-depth=1 depth.png",
-     "--depth-max 12", 12},
+     "--depth-max 12", 12, 1},
+    {"4-bit grey by ImageMagick",
+     "/usr/bin/convert -size 61x40 gradient:white-black -colorspace Gray -depth 4 "
+     "-define png:color-type=0 -define png:bit-depth=4 depth.png",
+     "--depth-max 45", 45, 15},
     {"8-bit grey by ImageMagick, interlaced",
      "/usr/bin/convert -size 61x40 radial-gradient:white-black -colorspace Gray -depth 8 "
      "-define png:color-type=0 -interlace PNG depth.png",
-     "--depth-max 33", 33},
+     "--depth-max 33", 33, 255},
 };
 
 TEST_F(PngTest, GreyDepthPicturesGiveEachPixelItsScaledLevel) {
@@ -117,7 +122,7 @@ TEST_F(PngTest, GreyDepthPicturesGiveEachPixelItsScaledLevel) {
     const std::vector<int> samples = GreySamples("depth.png", maxValue);
     const CliOutcome info = RunVorlaxCommand("info depth.png");
     EXPECT_NE(info.out.find("Colour Type: 0 (grey)"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("/ " + std::to_string(maxValue) + ")"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("/ " + std::to_string(c.fileMax) + ")"), std::string::npos) << info.out;
     ExpectSameHideAsDepths("depth.png", ScaledDepths(samples, maxValue, c.depthMax), c.options);
   }
 }
