@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/cli.h"
 #include "platform/backends/desktop_module.h"
 #include "platform/backends/headless_presenter.h"
 #include "platform/backends/pipe_console.h"
@@ -29,7 +30,9 @@ ProgramExit RunInTerminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Arguments ask for the command line; without them the interactive program starts.
+  if (argc > 1) return RunCommandLine(argc, argv);
   ProgramExit result;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     result = RunInTerminal();

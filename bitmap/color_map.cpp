@@ -78,8 +78,12 @@ ColorMapEntry ReadColorMapEntry(BinaryFile& file) {
 }
 
 void LoadColorMap() {
+  LoadColorMapFile(CurrentSettings.ColorMapName);
+}
+
+void LoadColorMapFile(std::string_view name) {
   BinaryFile file;
-  file.OpenRead(CurrentSettings.ColorMapName);
+  file.OpenRead(name);
   const bool screenColours = CurrentSettings.ScreenMode == "SVGA256";
   for (int k = 0; k < 256 && !ColorMapAtEnd(file); ++k) {
     const ColorMapEntry entry = ReadColorMapEntry(file);

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kFirstLine = "VORLAX graphics driver 1";
 
+bool builtInDrivers = false;
+
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t at = 0;
@@ -100,8 +102,21 @@ std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::s
   return out;
 }
 
+void UseBuiltInDrivers(bool use) {
+  builtInDrivers = use;
+}
+
+DriverDescription BuiltInDriver(bool sixteenColours) {
+  DriverDescription driver;
+  driver.name = sixteenColours ? "SVGA16" : "SVGA256";
+  driver.colours = sixteenColours ? 16 : 256;
+  driver.hasMode.fill(true);
+  return driver;
+}
+
 std::optional<DriverDescription> ReadDriverFile(std::string_view driver) {
   if (driver != "SVGA256" && driver != "SVGA16") return std::nullopt;
+  if (builtInDrivers) return BuiltInDriver(driver == "SVGA16");
   const std::optional<std::string> path = DriverFilePath(std::string(driver) + ".BGI");
   if (!path) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);

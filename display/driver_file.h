@@ -29,8 +29,14 @@ struct DriverDescription {
 std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::string_view text);
 
 // Reads "<driver>.BGI" from the current directory (the name's letters in either case) and parses
-// it; nothing when the file is missing, unreadable, too long or malformed.
+// it; nothing when the file is missing, unreadable, too long or malformed. With the built-in
+// drivers in use, no file is read.
 std::optional<DriverDescription> ReadDriverFile(std::string_view driver);
+
+// The command line draws off-screen from any folder: its drivers are the device's own tables,
+// every mode of both kinds, as the shipped driver files describe them.
+void UseBuiltInDrivers(bool use);
+DriverDescription BuiltInDriver(bool sixteenColours);
 
 // Where a driver file is read from: the current folder (letters in either case, as on DOS), else
 // the copy installed with the program. Nothing when neither exists.

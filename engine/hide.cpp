@@ -209,7 +209,9 @@ void MakeRowsInTurn(HideRun& run, PictureWriter& output) {
     MakeDepthRow();
     MarkProgress(row, run.diskVid);
     ComputeHiddenRow();
-    if (!run.diskVid && 5LL * row > 4LL * height) StampCaption(row, width);
+    if (!run.diskVid && CurrentSettings.CaptionStamped && 5LL * row > 4LL * height) {
+      StampCaption(row, width);
+    }
     output.WriteRow(RowBuffer, width);
     PollStopKey();
   }

@@ -1,5 +1,7 @@
 #pragma once
 // What the text console needs from a platform: keys, a place to show the text screen, a tone.
+#include <string_view>
+
 #include "platform/text_screen.h"
 
 inline constexpr int kKeyNone = -1;   // no key (yet)
@@ -31,4 +33,7 @@ class ConsoleBackend {
   virtual void Finish(const TextScreen& screen) = 0;
   // While a graphics picture owns the terminal, text drawing is held back.
   virtual void HoldTextDrawing(bool hold) { (void)hold; }
+  // The text as the program writes it, each line end as '\n': for a backend that keeps the lines
+  // rather than the 80 x 25 screen, on which long listings scroll away.
+  virtual void TextWritten(std::string_view text) { (void)text; }
 };

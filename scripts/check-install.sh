@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary folder, starts the installed program in an empty folder and
-# checks that it found its driver files there: the menu shows the screen mode SVGA256.
+# checks that it found its driver files there: the menu shows the screen mode SVGA256; then the
+# command line makes a picture from there.
 set -euo pipefail
 build=${1:?usage: check-install.sh BUILD_DIR}
 stage=$(mktemp -d)
@@ -10,7 +11,8 @@ mkdir "$stage/empty"
 cd "$stage/empty"
 screen=$(printf 'q' | ASAN_OPTIONS=detect_leaks=0 "$stage/opt/vorlax/bin/vorlax")
 for file in bin/vorlax share/vorlax/SVGA256.BGI share/vorlax/SVGA16.BGI share/vorlax/TORUS.BMP \
-            share/vorlax/PT1.BMP share/vorlax/VOR1.MAP share/doc/vorlax/VORLAX.DOC; do
+            share/vorlax/PT1.BMP share/vorlax/VOR1.MAP share/doc/vorlax/VORLAX.DOC \
+            share/man/man1/vorlax.1; do
   [ -e "$stage/opt/vorlax/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 if ! grep -q 'SVGA256' <<<"$screen" || grep -q 'requires the file' <<<"$screen"; then
@@ -18,6 +20,11 @@ if ! grep -q 'SVGA256' <<<"$screen" || grep -q 'requires the file' <<<"$screen";
   echo "$screen" >&2
   exit 1
 fi
+# The command line needs no driver file in the current folder.
+share="$stage/opt/vorlax/share/vorlax"
+ASAN_OPTIONS=detect_leaks=0 "$stage/opt/vorlax/bin/vorlax" hide "$share/TORUS.BMP" "$share/PT1.BMP" \
+  "$stage/torus.png" --quiet || { echo "the installed command line failed" >&2; exit 1; }
+[ -s "$stage/torus.png" ] || { echo "the installed command line wrote no picture" >&2; exit 1; }
 [ -z "$(ls -A "$stage/empty")" ] || { echo "the program left files behind" >&2; exit 1; }
 # A build with the window has its desktop module, which the installed program looks for in
 # lib/vorlax beside its bin folder.
@@ -25,4 +32,4 @@ if [ -e "$build/vorlax-sdl.so" ] && ! ls "$stage"/opt/vorlax/lib*/vorlax/vorlax-
   echo "not installed: the desktop module vorlax-sdl.so" >&2
   exit 1
 fi
-echo "installed program starts with SVGA256 from an empty folder"
+echo "installed program starts with SVGA256 from an empty folder; its command line hides there"

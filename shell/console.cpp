@@ -149,6 +149,7 @@ int TextColour() {
 
 void WriteText(std::string_view text) {
   CheckBreak();
+  if (backend != nullptr) backend->TextWritten(text);
   for (char c : text) {
     if (c == '\n') {
       NextLine();
@@ -183,6 +184,7 @@ void WriteReal(double value, int width, int decimals) {
 
 void WriteLineEnd() {
   CheckBreak();
+  if (backend != nullptr) backend->TextWritten("\n");
   NextLine();
   Touch();
 }

@@ -22,6 +22,7 @@ struct Settings {
   bool OutputMade = false;
   bool QuitRequested = false;
   bool StopRequested = false;
+  bool CaptionStamped = true;  // no dialog changes it; the command line's --no-caption clears it
 };
 
 extern Settings CurrentSettings;

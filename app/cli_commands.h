@@ -1,0 +1,67 @@
+#pragma once
+// The commands of the command line, each run on options already parsed and checked for form.
+// A command that fails throws a CommandFailure (app/cli_console.h).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where the colours of a finished picture come from: the palette keys a user would press.
+struct PaletteChoice {
+  enum class Source { Pattern, Grey, Map, Random };
+  Source source = Source::Pattern;
+  std::string mapFile;  // Map
+  int degree = 0;       // Random: the palette key 0..8
+};
+// "pattern", "grey", "map:FILE" or "random:DEGREE" (the words in either case); nothing for any
+// other text.
+std::optional<PaletteChoice> ParsePaletteChoice(std::string_view text);
+
+struct HideOptions {
+  std::string depth;
+  std::string pattern;
+  std::string output;
+  std::string algorithm = "SYMM";
+  double zScale = 1.0;
+  std::optional<int> repeat;
+  bool invert = false;
+  std::optional<int> mode;
+  bool noCaption = false;
+  PaletteChoice palette;
+  std::optional<std::uint64_t> seed;
+  std::optional<int> depthMax;
+  bool quiet = false;
+};
+
+struct ShapeOptions {
+  std::string name;  // doughnut, sphere, pyramid, waves, columns, message, test
+  std::string output;
+  int mode = 2;  // 640 x 480
+  std::optional<std::string> text;
+  std::optional<std::uint64_t> seed;
+};
+
+struct PatternOptions {
+  std::string output;
+  PaletteChoice palette{PaletteChoice::Source::Random, {}, 8};
+  std::optional<std::uint64_t> seed;
+};
+
+struct MapOptions {
+  std::string output;
+  std::optional<std::uint64_t> seed;
+};
+
+class AnsweringConsole;
+// The palette keys a user would press at the beep for this choice, as the console's next answers.
+void AnswerPaletteKeys(AnsweringConsole& console, const PaletteChoice& choice);
+
+// The depth scale of PNG depth pictures when --depth-max is not given: a third of the repeat
+// width, so that the nearest points' copies stand two thirds of a repeat apart.
+int DefaultDepthMax(int repeat);
+
+void RunHide(const HideOptions& options);
+void RunInfo(const std::string& file);
+void RunShape(const ShapeOptions& options);
+void RunPattern(const PatternOptions& options);
+void RunMap(const MapOptions& options);

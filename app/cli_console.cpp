@@ -1,0 +1,140 @@
+#include "app/cli_console.h"
+
+#include <exception>
+
+#include "display/driver_file.h"
+#include "display/graphics.h"
+#include "platform/exit.h"
+#include "platform/signals.h"
+#include "shell/console.h"
+#include "shell/records.h"
+#include "shell/refusal.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr int kInterruptedStatus = 130;  // as shells report a command ended by Ctrl-C
+
+std::string WithUserNames(std::string text, const UserNames& names) {
+  for (const auto& [internal, user] : names) {
+    for (std::size_t at = text.find(internal); at != std::string::npos;
+         at = text.find(internal, at + user.size())) {
+      text.replace(at, internal.size(), user);
+    }
+  }
+  return text;
+}
+
+std::string DosErrorWords(int number) {
+  switch (number) {
+    case kDosFileNotFound:
+      return "file not found";
+    case kDosPathNotFound:
+      return "path not found";
+    case kDosTooManyOpenFiles:
+      return "too many open files";
+    case kDosAccessDenied:
+      return "access denied";
+    case kDosReadError:
+      return "read error (the file ends too soon, or the disk failed)";
+    case kDosWriteError:
+      return "write error (the disk is full, or the file too large)";
+    case kDosFileNotOpen:
+      return "file not open";
+    default:
+      return "error";
+  }
+}
+
+// "Runtime error 101: cannot write out.png" as "cannot write out.png: write error (...)".
+std::string RunTimeErrorMessage(const ProgramExit& exit) {
+  std::string message = exit.message;
+  const std::string prefix = "Runtime error " + std::to_string(exit.code) + ": ";
+  if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+  return message + ": " + DosErrorWords(exit.code) + " (run-time error " +
+         std::to_string(exit.code) + ")";
+}
+
+}  // namespace
+
+AnsweringConsole::AnsweringConsole() {
+  CatchEndSignals();
+}
+
+AnsweringConsole::~AnsweringConsole() {
+  ReleaseEndSignals();
+}
+
+void AnsweringConsole::Answer(int key, std::function<void()> first) {
+  answers_.push_back(PlannedAnswer{key, std::move(first)});
+}
+
+void AnsweringConsole::Type(std::string_view text) {
+  for (const char c : text) Answer(static_cast<unsigned char>(c));
+  Answer(kKeyEnter);
+}
+
+int AnsweringConsole::WaitKey(const TextScreen&, int) {
+  if (EndSignalArrived()) return kKeyBreak;
+  if (answers_.empty()) {
+    unanswered_ = true;
+    return kKeyBreak;
+  }
+  PlannedAnswer answer = std::move(answers_.front());
+  answers_.pop_front();
+  if (answer.first) answer.first();
+  return answer.key;
+}
+
+int AnsweringConsole::PollKey(const TextScreen&) {
+  if (onPoll_) onPoll_();
+  return kKeyNone;
+}
+
+bool AnsweringConsole::BreakPending() {
+  return EndSignalArrived();
+}
+
+void FailCommand(std::string message, int code) {
+  throw CommandFailure{std::move(message), code};
+}
+
+void StartAsFreshProgram() {
+  ResetProgramRecords();
+  SetTextColour(kWhite);
+  CurrentSettings.ScreenMode = "SVGA256";
+}
+
+void RunInProgram(AnsweringConsole& console, const UserNames& names,
+                  const std::function<void()>& work) {
+  NoPicture picture;
+  InstallConsole(&console);
+  InstallPresenter(&picture);
+  UseBuiltInDrivers(true);
+  std::optional<CommandFailure> failure;
+  try {
+    work();
+  } catch (const ProgramExit& exit) {
+    if (console.Unanswered()) {
+      failure = CommandFailure{"internal error: the operation waited for a key it was not given"};
+    } else if (exit.code == 255) {
+      failure = CommandFailure{"interrupted", kInterruptedStatus};
+    } else {
+      failure = CommandFailure{WithUserNames(RunTimeErrorMessage(exit), names)};
+    }
+  } catch (const OperationRefused& refusal) {
+    failure = CommandFailure{WithUserNames(refusal.reason, names)};
+  } catch (const CommandFailure& commandFailure) {
+    failure = commandFailure;
+  } catch (const std::exception& fault) {
+    failure = CommandFailure{std::string("internal error: ") + fault.what()};
+  }
+  try {
+    if (GraphicsScreenOpen()) CloseGraphicsScreen();
+  } catch (...) {
+    // The picture goes nowhere; closing it cannot change how the command ended.
+  }
+  InstallPresenter(nullptr);
+  InstallConsole(nullptr);
+  if (failure) throw *failure;
+}

@@ -1,0 +1,156 @@
+#include "app/cli_files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/cli_console.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string SystemWords(int error) {
+  return std::strerror(error);
+}
+
+// "folder/.name.vorlax-XXXXXX": hidden beside the output, on the output's file system (so the
+// rename is atomic), and unique however many runs share the folder.
+std::string TemporaryTemplate(const std::string& output) {
+  const fs::path path(output);
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string name(1, '.');  // appended: GCC 12 warns falsely about "." + std::string
+  name += path.filename().string();
+  name += ".vorlax-XXXXXX";
+  return (folder / name).string();
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+PictureKind OutputPictureKind(const std::string& output) {
+  const std::string extension = Lower(fs::path(output).extension().string());
+  if (extension == ".png") return PictureKind::Png;
+  if (extension == ".bmp") return PictureKind::Bmp;
+  FailCommand(output + ": the output must be named .png or .bmp (the name chooses the format)", 2);
+}
+
+void RequireReadableFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailCommand(name + ": cannot open: " + SystemWords(errno));
+  struct stat info {};
+  const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  ::close(fd);
+  if (folder) FailCommand(name + ": cannot open: it is a folder");
+}
+
+void RequireOtherThan(const std::string& output, const std::string& input, std::string_view role) {
+  if (SameFile(output, input)) {
+    FailCommand(output + ": the output is the " + std::string(role) + " " + input +
+                ", which it would replace; choose another output name");
+  }
+}
+
+void RequireOutputPlace(const std::string& output) {
+  std::error_code error;
+  if (fs::is_directory(output, error)) FailCommand(output + ": cannot write: it is a folder");
+}
+
+std::string ProgramFileName(const std::string& name) {
+  return IsNulName(name) ? "./" + name : name;
+}
+
+TemporaryFile::TemporaryFile(const std::string& output) {
+  std::string name = TemporaryTemplate(output);
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  const int fd = mkstemp(buffer.data());
+  if (fd < 0) {
+    FailCommand(output + ": cannot create a temporary file beside it: " + SystemWords(errno));
+  }
+  // mkstemp makes the file private; the output gets the mode any new file would.
+  fchmod(fd, NewFileMode());
+  ::close(fd);
+  path_ = buffer.data();
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (!moved_) ::unlink(path_.c_str());
+}
+
+void TemporaryFile::MoveInto(const std::string& output) {
+  MoveIntoPlace(path_, output);
+  moved_ = true;
+}
+
+TemporaryFolder::TemporaryFolder(const std::string& output) {
+  std::string name = TemporaryTemplate(output);
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    FailCommand(output + ": cannot create a temporary folder beside it: " + SystemWords(errno));
+  }
+  path_ = fs::absolute(buffer.data()).string();
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void MoveIntoPlace(const std::string& from, const std::string& output) {
+  // A run told to end after its last console operation still leaves nothing behind.
+  if (EndSignalArrived()) FailCommand("interrupted; " + output + " was not written", 130);
+  // On the disk before it has the output's name, so that a crash leaves the old file or the new
+  // one, never a part of the new one.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    FailCommand(output + ": cannot write: " + SystemWords(error));
+  }
+  ::close(fd);
+  if (std::rename(from.c_str(), output.c_str()) != 0) {
+    FailCommand(output + ": cannot write: " + SystemWords(errno));
+  }
+}
+
+WorkingFolder::WorkingFolder(const std::string& folder) {
+  previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (previous_ < 0 || ::chdir(folder.c_str()) != 0) {
+    const int error = errno;
+    if (previous_ >= 0) ::close(previous_);
+    previous_ = -1;
+    FailCommand(folder + ": cannot work in the temporary folder: " + SystemWords(error));
+  }
+}
+
+WorkingFolder::~WorkingFolder() {
+  if (previous_ < 0) return;
+  if (::fchdir(previous_) != 0) {
+    // The folder that was current has gone meanwhile: the command ends in the one it is in.
+  }
+  ::close(previous_);
+}

@@ -1,0 +1,185 @@
+// vorlax hide: the hide operation of key H, run in-process on the user's files.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "app/cli_commands.h"
+#include "app/cli_console.h"
+#include "app/cli_files.h"
+#include "app/cli_pictures.h"
+#include "app/cli_progress.h"
+#include "bitmap/bmp.h"
+#include "bitmap/color_map.h"
+#include "bitmap/png_file.h"
+#include "display/palette.h"
+#include "engine/hide.h"
+#include "engine/rows.h"
+#include "platform/files.h"
+#include "shell/console.h"
+#include "shell/random.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr int kLeastRepeat = 30;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::int32_t PictureWidth(const std::string& bmpName) {
+  BinaryFile file;
+  file.OpenRead(bmpName);
+  BmpHeaders headers;
+  ReadHeaders(file, headers);
+  file.Close();
+  return headers.info.biWidth;
+}
+
+// As the repeat scale dialog brings a typed number into range: at least 30, then at most the
+// pattern's width, which wins for patterns narrower than 30 pixels.
+std::int16_t RepeatInRange(int asked, std::int16_t patternWidth) {
+  int repeat = std::max(asked, kLeastRepeat);
+  repeat = std::min<int>(repeat, patternWidth);
+  return static_cast<std::int16_t>(repeat);
+}
+
+std::int16_t Clamped16(std::int32_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(
+      value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+}
+
+// A PNG input is read as an 8-bit BMP beside the output; a BMP is read as it is.
+std::string ProgramInput(const std::string& name, std::optional<TemporaryFile>& converted,
+                         const std::string& output, UserNames& names,
+                         const std::function<void(const PngPicture&, const std::string&)>& write) {
+  if (!IsPngFile(name)) return ProgramFileName(name);
+  const PngPicture png = ReadPngFile(ProgramFileName(name));
+  converted.emplace(output);
+  names[converted->Path()] = name;
+  write(png, converted->Path());
+  return converted->Path();
+}
+
+}  // namespace
+
+std::optional<PaletteChoice> ParsePaletteChoice(std::string_view text) {
+  const std::string lower = Lower(text);
+  PaletteChoice choice;
+  if (lower == "pattern") {
+    choice.source = PaletteChoice::Source::Pattern;
+  } else if (lower == "grey" || lower == "gray") {
+    choice.source = PaletteChoice::Source::Grey;
+  } else if (lower.rfind("map:", 0) == 0 && text.size() > 4) {
+    choice.source = PaletteChoice::Source::Map;
+    choice.mapFile = std::string(text.substr(4));
+  } else if (lower.size() == 8 && lower.rfind("random:", 0) == 0 && lower[7] >= '0' &&
+             lower[7] <= '8') {
+    choice.source = PaletteChoice::Source::Random;
+    choice.degree = lower[7] - '0';
+  } else {
+    return std::nullopt;
+  }
+  return choice;
+}
+
+int DefaultDepthMax(int repeat) {
+  return std::clamp(repeat / 3, 0, 255);
+}
+
+void AnswerPaletteKeys(AnsweringConsole& console, const PaletteChoice& choice) {
+  switch (choice.source) {
+    case PaletteChoice::Source::Pattern:
+      console.Answer('O');  // the file's own palette, which after a hide is the pattern's
+      break;
+    case PaletteChoice::Source::Random:
+      console.Answer('0' + choice.degree);
+      break;
+    case PaletteChoice::Source::Map:
+      // Key M reads the colour map by its setting, which holds a DOS name; a path is read by the
+      // same reader at the palette keys' first wait.
+      console.Answer(kKeyEnter,
+                     [file = choice.mapFile] { LoadColorMapFile(ProgramFileName(file)); });
+      return;
+    case PaletteChoice::Source::Grey:
+      // The hide's own grey ramp, set again for the generators, whose palette starts black.
+      console.Answer(kKeyEnter, [] {
+        for (int i = 0; i < kPaletteEntries; ++i) {
+          const auto level = static_cast<std::uint8_t>(i);
+          SetOutputPaletteEntry(i, level, level, level);
+        }
+      });
+      return;
+  }
+  console.Answer(kKeyEnter);  // no palette key: the palette controls end and the file is finished
+}
+
+void RunHide(const HideOptions& options) {
+  const PictureKind kind = OutputPictureKind(options.output);
+  RequireReadableFile(options.depth);
+  RequireReadableFile(options.pattern);
+  const bool mapped = options.palette.source == PaletteChoice::Source::Map;
+  if (mapped) RequireReadableFile(options.palette.mapFile);
+  RequireOutputPlace(options.output);
+  RequireOtherThan(options.output, options.depth, "depth picture");
+  RequireOtherThan(options.output, options.pattern, "pattern");
+  if (mapped) RequireOtherThan(options.output, options.palette.mapFile, "colour map");
+
+  UserNames names;
+  AnsweringConsole console;
+  TemporaryFile made(options.output);  // the hide's BMP
+  names[made.Path()] = options.output;
+  std::optional<TemporaryFile> depthBmp;
+  std::optional<TemporaryFile> patternBmp;
+  std::optional<TemporaryFile> png;
+  ProgressBar progress(options.output, !options.quiet);
+
+  RunInProgram(console, names, [&] {
+    const std::string pattern =
+        ProgramInput(options.pattern, patternBmp, options.output, names, WritePatternBmp);
+    const std::int16_t patternWidth = Clamped16(PictureWidth(pattern));
+    const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
+    const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
+    const std::string depth =
+        ProgramInput(options.depth, depthBmp, options.output, names,
+                     [depthMax](const PngPicture& picture, const std::string& bmp) {
+                       WriteDepthBmp(picture, depthMax, bmp);
+                     });
+
+    StartAsFreshProgram();
+    CurrentSettings.Algorithm = options.algorithm;
+    CurrentSettings.ZScale = options.zScale > 0.0 ? options.zScale : 0.0;
+    CurrentSettings.ViewStyle = options.invert ? "INVERT" : "NORMAL";
+    CurrentSettings.PatternWidth = patternWidth;
+    CurrentSettings.RepeatScale = repeat;
+    CurrentSettings.CaptionStamped = !options.noCaption;
+    if (options.seed) {
+      SeedRandom(*options.seed);
+    } else {
+      SeedRandomFromTimeOfDay();
+    }
+    // The video mode menu, then the palette keys at the beep.
+    console.Answer(options.mode ? '0' + *options.mode : kKeyEnter);
+    AnswerPaletteKeys(console, options.palette);
+    console.OnPoll([&progress] {
+      const int height = InputHeaders.info.biHeight;
+      if (CurrentRow.width > 0) progress.Update(height - CurrentRow.row, height);
+    });
+    CreateHiddenOutput(depth, pattern, made.Path());
+
+    if (kind == PictureKind::Bmp) {
+      made.MoveInto(options.output);
+      return;
+    }
+    png.emplace(options.output);
+    names[png->Path()] = options.output;
+    WriteBmpAsPng(made.Path(), png->Path());
+    png->MoveInto(options.output);
+  });
+}

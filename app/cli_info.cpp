@@ -1,0 +1,91 @@
+// vorlax info: the file information report of key I as text, or the essentials of a PNG.
+#include <cstdio>
+#include <string>
+
+#include "app/cli_commands.h"
+#include "app/cli_console.h"
+#include "app/cli_files.h"
+#include "bitmap/file_report.h"
+#include "bitmap/png_file.h"
+#include "shell/console.h"
+
+namespace {
+
+std::string ColourLine(int k, const RGBQUAD& colour) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Col:%3d R:%3d G:%3d B:%3d\n", k, colour.rgbRed, colour.rgbGreen,
+                colour.rgbBlue);
+  return line;
+}
+
+std::string AsDepth(const PngPicture& png) {
+  if (png.colourType == kPngPalette) return "each pixel's palette index is its depth";
+  const bool colour = png.colourType == kPngRgb || png.colourType == kPngRgbAlpha;
+  std::string text = std::string("depth = round(") + (colour ? "luma" : "grey level") + " x D / " +
+                     std::to_string(png.MaxValue()) + "), D from --depth-max";
+  if (colour) text += "; luma = 0.299 R + 0.587 G + 0.114 B";
+  if (png.colourType == kPngGreyAlpha || png.colourType == kPngRgbAlpha) {
+    text += "; alpha takes it towards the background plane 0";
+  }
+  return text;
+}
+
+std::string AsPattern(const PngPicture& png) {
+  switch (png.colourType) {
+    case kPngPalette:
+      return "its pixels and palette as they are";
+    case kPngGrey:
+      return png.bitDepth <= 8 ? "grey levels as palette indexes" : "grey levels rounded to 8 bits";
+    case kPngGreyAlpha:
+      return "grey levels laid over black, in 8 bits";
+    default:
+      return "colours reduced to at most 256 by libimagequant";
+  }
+}
+
+std::string PngReport(const std::string& name, const PngPicture& png) {
+  std::string text = "Information about File: " + name + " " + std::to_string(png.width) + "x" +
+                     std::to_string(png.height) + "\n";
+  text += std::string(76, '-') + "\n";
+  text += "File Type: PNG\n";
+  text += "Picture Width: " + std::to_string(png.width) + "\n";
+  text += "Picture Height: " + std::to_string(png.height) + "\n";
+  text += "Bit Depth: " + std::to_string(png.bitDepth) + " (bits per sample)\n";
+  text += "Colour Type: " + std::to_string(png.colourType) + " (" +
+          std::string(PngColourTypeName(png.colourType)) + ")\n";
+  text += std::string("Interlace: ") + (png.interlaced ? "Adam7" : "none") + "\n";
+  text += "Palette Entries: " + std::to_string(png.paletteEntries) + "\n";
+  text += "As a Depth Picture: " + AsDepth(png) + "\n";
+  text += "As a Pattern: " + AsPattern(png) + "\n";
+  for (int k = 0; k < png.paletteEntries && k < kPaletteEntries; ++k) {
+    text += ColourLine(k, png.palette.at(static_cast<std::size_t>(k)));
+  }
+  return text;
+}
+
+void WriteStandardOutput(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    FailCommand("cannot write the report to standard output");
+  }
+}
+
+}  // namespace
+
+void RunInfo(const std::string& file) {
+  RequireReadableFile(file);
+  AnsweringConsole console;
+  std::string report;
+  RunInProgram(console, {}, [&] {
+    StartAsFreshProgram();
+    if (IsPngFile(file)) {
+      report = PngReport(file, ReadPngHeader(ProgramFileName(file)));
+      return;
+    }
+    // The report waits for a key after its header lines and after the palette.
+    console.Answer(kKeyEnter);
+    console.Answer(kKeyEnter);
+    ReportBmpFile(ProgramFileName(file));
+    report = console.Text();
+  });
+  WriteStandardOutput(report);
+}

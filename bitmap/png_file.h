@@ -1,0 +1,60 @@
+#pragma once
+// PNG pictures, through libspng: read whole with their samples as stored (no gamma, no scaling),
+// written as 8-bit palette files. Files are read and written with BinaryFile, so a failed open,
+// read or write is the program's run-time error; a file that is no usable PNG is refused.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "bitmap/bmp.h"
+
+// The colour types of the PNG header.
+inline constexpr int kPngGrey = 0;
+inline constexpr int kPngRgb = 2;
+inline constexpr int kPngPalette = 3;
+inline constexpr int kPngGreyAlpha = 4;
+inline constexpr int kPngRgbAlpha = 6;
+
+// Samples of a decoded picture beyond this are refused before they are allocated (512 MiB).
+inline constexpr std::int64_t kMaxPngSamples = std::int64_t{1} << 28;
+
+struct PngPicture {
+  int width = 0;
+  int height = 0;
+  int bitDepth = 0;  // bits per sample: 1, 2, 4, 8 or 16
+  int colourType = kPngGrey;
+  bool interlaced = false;
+  int paletteEntries = 0;  // PLTE entries; their colours are the first entries of `palette`
+  Palette palette{};
+  // Rows from the top, a pixel's channels side by side, each 0 .. MaxValue().
+  std::vector<std::uint16_t> samples;
+
+  int Channels() const;
+  int MaxValue() const { return (1 << bitDepth) - 1; }
+  std::uint16_t Sample(int x, int y, int channel) const {
+    const std::size_t pixel =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    return samples.at(pixel * static_cast<std::size_t>(Channels()) +
+                      static_cast<std::size_t>(channel));
+  }
+};
+
+// The eight signature bytes of a PNG file.
+bool HasPngSignature(std::span<const std::uint8_t> start);
+// The file starts with the PNG signature (false for a file that cannot be read).
+bool IsPngFile(std::string_view name);
+
+// The header only: size, depth, colour type, interlace and palette; no samples.
+PngPicture ReadPngHeader(std::string_view name);
+// The whole picture. Pictures wider than kMaxWidth or of more than kMaxPngSamples samples are
+// refused.
+PngPicture ReadPngFile(std::string_view name);
+
+// An 8-bit palette PNG of `indices` (rows from the top, width x height) with all 256 entries of
+// `palette`, so that it holds what a BMP of the program holds.
+void WritePngFile(std::string_view name, int width, int height,
+                  std::span<const std::uint8_t> indices, const Palette& palette);
+
+// Words for a colour type: "grey", "RGB", "palette", "grey and alpha", "RGBA".
+std::string_view PngColourTypeName(int colourType);
