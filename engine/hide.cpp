@@ -336,7 +336,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         const int drawn = std::min(width, ScreenMaxX() + 1);
         WritePixelRow(0, job.row, std::span(job.made).first(static_cast<std::size_t>(drawn)));
       }
-      if (!run.diskVid && 5LL * job.row > 4LL * height) {
+      if (!run.diskVid && CurrentSettings.CaptionStamped && 5LL * job.row > 4LL * height) {
         std::copy_n(job.made.begin(), width, RowBuffer.begin());
         StampCaption(job.row, width);
         output.WriteRow(RowBuffer, width);

@@ -32,8 +32,8 @@ const DesktopModule* LoadModule() {
   if (error) return nullptr;
   // Beside the program in the build tree; in its lib folder once installed.
   const fs::path folder = program.parent_path();
-  for (const fs::path& file : {folder / VORLAX_MODULE_FILE,
-                               folder / VORLAX_MODULE_FROM_PROGRAM / VORLAX_MODULE_FILE}) {
+  for (const fs::path& file :
+       {folder / VORLAX_MODULE_FILE, folder / VORLAX_MODULE_FROM_PROGRAM / VORLAX_MODULE_FILE}) {
     if (!fs::is_regular_file(file, error)) continue;
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) continue;  // a module that cannot load is as good as none
@@ -69,9 +69,8 @@ bool SoundCardMayExist(const fs::path& root) {
   }
   if (Named("PULSE_SERVER")) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const fs::path runtimeFolder = runtime && *runtime
-                                     ? fs::path(runtime)
-                                     : root / "run" / "user" / std::to_string(getuid());
+  const fs::path runtimeFolder =
+      runtime && *runtime ? fs::path(runtime) : root / "run" / "user" / std::to_string(getuid());
   for (const fs::path& socket : {runtimeFolder / "pulse" / "native", runtimeFolder / "pipewire-0",
                                  root / "run" / "pulse" / "native"}) {
     if (Exists(socket)) return true;
