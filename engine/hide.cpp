@@ -337,8 +337,13 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         WritePixelRow(0, job.row, std::span(job.made).first(static_cast<std::size_t>(drawn)));
       }
       if (!run.diskVid && CurrentSettings.CaptionStamped && 5LL * job.row > 4LL * height) {
-        std::copy_n(job.made.begin(), width, RowBuffer.begin());
+        restore(job);
         StampCaption(job.row, width);
+        output.WriteRow(RowBuffer, width);
+      } else if (width < 3) {
+        // The padding of a row narrower than 3 reaches past its pixels, into what the reads
+        // left in RowBuffer there.
+        restore(job);
         output.WriteRow(RowBuffer, width);
       } else {
         output.WriteRow(job.made, width);

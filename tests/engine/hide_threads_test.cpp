@@ -100,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadsCase{"WiderThanTheScreen", 700, 60, 8, 64, 9, "", 0},
         ThreadsCase{"FourBitInput", 33, 90, 4, 12, 5, "", 0},
         ThreadsCase{"OneBitInput", 45, 70, 1, 20, 7, "", 0},
+        // The padding of rows narrower than 3 pixels comes from what the reads left there.
+        ThreadsCase{"OnePixelWide", 1, 50, 8, 8, 5, "", 0},
+        ThreadsCase{"TwoPixelsWide", 2, 50, 4, 8, 5, "", 0},
         // Stopped after the third row: the rows computed ahead are not written.
         ThreadsCase{"Stopped", 64, 300, 8, 32, 8, "xx\x1b", 0},
         // The input's last rows cannot be read: the rows before them are written, then the
