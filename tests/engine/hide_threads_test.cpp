@@ -47,6 +47,17 @@ class HideThreadsTest : public HideTest, public ::testing::WithParamInterface<Th
         c.inputBits));
     WritePattern(Picture(c.patternWidth, c.patternHeight,
                          [](int x, int y) { return (x * 29 + y * 31) % 256; }));
+    if (c.inputBits == 8 && c.width % 4 != 0) {
+      // Padding bytes that are not zero: a narrow row's padding reaches past its pixels.
+      std::vector<std::uint8_t> bytes = ReadFileBytes("TORUS.BMP");
+      const std::size_t stride = (static_cast<std::size_t>(c.width) + 3) / 4 * 4;
+      for (std::size_t row = 0; row < static_cast<std::size_t>(c.height); ++row) {
+        for (std::size_t x = static_cast<std::size_t>(c.width); x < stride; ++x) {
+          bytes.at(1078 + row * stride + x) = static_cast<std::uint8_t>(0xA0 + row * 3 + x);
+        }
+      }
+      WriteFileBytes("TORUS.BMP", bytes);
+    }
     if (c.truncateBy > 0) {
       std::vector<std::uint8_t> bytes = ReadFileBytes("TORUS.BMP");
       bytes.resize(bytes.size() - static_cast<std::size_t>(c.truncateBy));
