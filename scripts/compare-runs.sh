@@ -16,8 +16,8 @@
 #               this script lives in). REF is looked up in its repository.
 #   --keep      keep the temporary folder (builds, sessions, transcripts) and print its path
 #   --list      print the sessions and end
-#   --random N  instead of the fixed sessions, N random whole hide runs (300 when N is not a
-#               number): pictures and colour maps of random sizes, bit depths, compressions and
+#   --random N  instead of the fixed sessions, N random whole hide runs (300 where N is left
+#               out): pictures and colour maps of random sizes, bit depths, compressions and
 #               palettes, the settings given through the dialogs, some runs stopped part-way
 #   --seed S    the seed the random runs are drawn from (default: a new one, printed); the same
 #               seed gives the same runs
@@ -223,7 +223,9 @@ while [ $# -gt 0 ]; do
     --keep) keep=true; shift ;;
     --random)
       # The count may be left out: then 300.
-      if [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]]; then random_count=$2; shift 2; else random_count=300; shift; fi ;;
+      random_count=300
+      if [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]]; then random_count=$2; shift; fi
+      shift ;;
     --random=*) random_count=${1#--random=}; shift ;;
     --seed) [ $# -ge 2 ] || usage 2; seed=$2; shift 2 ;;
     --seed=*) seed=${1#--seed=}; shift ;;
@@ -241,24 +243,23 @@ done
 random_mode=false
 if [ -n "$random_count$only_case" ]; then
   random_mode=true
-  [[ ${random_count:-1} =~ ^[0-9]+$ ]] && [ "${random_count:-1}" -gt 0 ] ||
-    die "--random needs a count of runs above 0"
+  [[ ${random_count:-1} =~ ^0*[1-9][0-9]*$ ]] || die "--random needs a count of runs above 0"
   [ -z "$only_case" ] || [[ $only_case =~ ^[0-9]+$ ]] || die "--case needs a run number"
   [ -z "$only_case" ] || [ -n "$seed" ] || die "--case needs the --seed of its run"
   [ -z "$seed" ] || [[ $seed =~ ^[A-Za-z0-9_.-]+$ ]] || die "a seed is letters, digits, . _ and -"
   [ -n "$seed" ] || seed=$(((RANDOM << 15) | RANDOM))
-  [[ ${jobs:=$(nproc 2>/dev/null || echo 2)} =~ ^[0-9]+$ ]] && [ "$jobs" -gt 0 ] ||
-    die "--jobs needs a number above 0"
+  : "${jobs:=$(nproc 2>/dev/null || echo 2)}"
+  [[ $jobs =~ ^0*[1-9][0-9]*$ ]] || die "--jobs needs a number above 0"
 fi
 
 # The tree and the repository REF is looked up in: the tree's own, or this script's where the
 # tree is a plain folder.
-tree_option=""
-[ -z "$tree" ] || tree_option=given
+tree_given=$tree
 [ -n "$tree" ] || tree=$(git -C "$script_dir" rev-parse --show-toplevel)
 [ -d "$tree" ] || die "no such tree: $tree"
 tree=$(cd "$tree" && pwd)
-[ -z "$tree_option" ] || tree_option=" --tree $tree"
+# For the command that runs a random run again.
+tree_option=${tree_given:+ --tree $tree}
 [ -f "$tree/CMakeLists.txt" ] || die "$tree holds no CMakeLists.txt"
 if git -C "$tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   repo=$(git -C "$tree" rev-parse --show-toplevel)
@@ -627,8 +628,9 @@ if $random_mode; then
   cat >"$work/harness.cpp" <<'EOF'
 // The pipe run of the program's own main (keys from standard input, screens to standard output,
 // no picture shown), with two additions:
-//  - COMPARE_RUNS_STOP_AT=k: the k-th look for a key that does not wait gets the key code
-//    COMPARE_RUNS_STOP_KEY, as if the user pressed it just then (a pipe cannot type it mid-run);
+//  - COMPARE_RUNS_STOP_AT=k: the k-th look for a key that does not wait gets the key
+//    COMPARE_RUNS_STOP_KEY (a byte, or 256 + the second code of an extended key), as if the user
+//    pressed it just then: a pipe cannot type a key mid-run;
 //  - COMPARE_RUNS_SCREENS=FILE: a line for every key wait, with the picture on the graphics screen
 //    (its size and a hash of its pixels and colours) and the looks for a key so far.
 #include <array>
@@ -736,7 +738,8 @@ class StoppingConsole : public ConsoleBackend {
     } else if (!picture_.open) {
       std::fputs(": no picture\n", record_);
     } else {
-      std::uint64_t hash = Hash(picture_.frame.data(), picture_.frame.size(), 14695981039346656037ULL);
+      std::uint64_t hash = 14695981039346656037ULL;
+      hash = Hash(picture_.frame.data(), picture_.frame.size(), hash);
       for (const PresenterColour& c : picture_.colours) {
         const std::uint8_t rgb[3] = {c.red, c.green, c.blue};
         hash = Hash(rgb, 3, hash);
@@ -768,16 +771,15 @@ int main() {
 }
 EOF
 
-  # retarget COMMAND OBJECT [OUTPUT SOURCE]: a compile or link command of the program's main with
-  # the program's own objects replaced by OBJECT, its output by OUTPUT (OBJECT where none is
-  # given) and the source compiled by SOURCE.
+  # retarget COMMAND OBJECT OUTPUT [SOURCE]: a command that compiles or links the program's main,
+  # with the program's own objects replaced by OBJECT, what it makes by OUTPUT and what it
+  # compiles by SOURCE.
   retarget() {
     python3 - "$@" <<'EOF'
 import shlex
 import sys
 
-command, obj = shlex.split(sys.argv[1]), sys.argv[2]
-output = sys.argv[3] if len(sys.argv) > 3 else obj
+command, obj, output = shlex.split(sys.argv[1]), sys.argv[2], sys.argv[3]
 source = sys.argv[4] if len(sys.argv) > 4 else None
 out, placed, k = [], False, 0
 while k < len(command):
@@ -801,9 +803,11 @@ EOF
   # main and linked as it links the program, so that its libraries (however many and named) come
   # in their order.
   build_harness() {
-    local side=$1 dir=$work/build-$side log=$work/harness-$side.log
-    local object=$work/$side/harness.o compile link
-    compile=$(python3 - "$dir/compile_commands.json" <<'EOF'
+    local side=$1
+    local dir=$work/build-$side log=$work/harness-$side.log object=$work/$side/harness.o
+    local compile link
+    # The folder and the command of the compile, from the build's list of compile commands.
+    compile=$(python3 - "$dir/compile_commands.json" 2>>"$log" <<'EOF'
 import json
 import sys
 
@@ -814,8 +818,7 @@ for entry in json.load(open(sys.argv[1])):
         print(command)
         break
 EOF
-    ) 2>>"$log" || return 1
-    [ -n "$compile" ] || return 1
+    ) && [ -n "$compile" ] || return 1
     if [ -f "$dir/CMakeFiles/vorlax.dir/link.txt" ]; then
       link=$(cat "$dir/CMakeFiles/vorlax.dir/link.txt")
     else
@@ -834,20 +837,21 @@ EOF
   program=harness
   for side in ref tree; do
     if ! build_harness "$side"; then
-      echo "  (the harness did not build against $side: $work/harness-$side.log, kept with --keep)"
-      echo "  (so both run the program itself: no run is stopped, no screen is compared)"
+      echo "  (the harness did not build against $side: see $work/harness-$side.log with --keep)"
       program=vorlax
     fi
   done
+  [ "$program" = harness ] ||
+    echo "  (so both run the program itself: no run is stopped mid-run, no screen is compared)"
 
   # The random runs themselves: each a folder of files, the keys, its instant and its stop.
   cat >"$work/random-cases.py" <<'EOF'
-"""The random cases: python3 random-cases.py SEED FIRST LAST FOLDER.
+"""The random runs: python3 random-cases.py SEED FIRST LAST FOLDER SECONDS.
 
-Case I is drawn from SEED and I alone, so that one case can be made again without the others.
-Each case gets FOLDER/I/ with files/ (the pictures and colour map it starts with), keys (the bytes
-typed), settings (shell assignments: the instant, the stop) and about (what was drawn, for the
-report). The summary of what the cases cover goes to standard output."""
+Run I is drawn from SEED and I alone, so that one run can be made again without the others.
+Each gets FOLDER/I/ with files/ (the pictures and colour map it starts with), keys (the bytes
+typed), settings (shell assignments: its instant, some seconds after SECONDS, and its stop) and
+about (what was drawn, for the report). What the runs cover goes to standard output."""
 import collections
 import os
 import random
@@ -864,7 +868,6 @@ END_KEYS = "x\r z"
 # Keys for a stop in the middle of a run, as codes: Esc and Q stop, any other key is read and
 # dropped, also PgDn, whose second code is the code of Q.
 STOP_KEYS = {"Esc": 27, "Q": ord("Q"), "q": ord("q"), "x": ord("x"), "PgDn": 0x100 + 81}
-FIXED_SECONDS = 771681600
 # The height of each video mode's screen, which is the height of a shape made on it.
 SCREEN_HEIGHTS = {"SVGA256": dict(zip("0123456\r", (200, 400, 480, 600, 768, 350, 1024, 480))),
                   "SVGA16": dict(zip("0123456\r", (200, 200, 350, 480, 600, 768, 1024, 480)))}
@@ -983,7 +986,7 @@ def pattern_rows(width, height, top, rng):
 
 
 def picture(role, name, width, height, contents, rng, folder):
-    """A picture of random bits, palette and compression; returns its description."""
+    """A picture of random bits, palette and compression; returns its tags and description."""
     bits = rng.choice((1, 4, 8, 8))
     rle = bits == 8 and rng.random() < 0.3
     full = 1 << bits
@@ -1011,7 +1014,7 @@ def picture_size(rng):
     elif kind < 0.97:
         width = rng.randint(801, 1500)
     else:
-        return rng.randint(2000, 4096), rng.randint(1, 30)
+        return rng.choice((4096, rng.randint(2000, 4096))), rng.randint(1, 30)
     tall = rng.random() < 0.1
     height = rng.randint(101, 400) if tall else rng.choice((1, 2, 3, rng.randint(1, 100)))
     # Keeps the wide ones cheap: a few hundred thousand pixels at most.
@@ -1058,7 +1061,7 @@ def escaped(keys):
     return out
 
 
-def make_case(seed, index, folder):
+def make_case(seed, index, folder, fixed_seconds):
     rng = random.Random(f"{seed}:{index}")
     files = f"{folder}/files"
     about = []
@@ -1184,7 +1187,7 @@ def make_case(seed, index, folder):
         tags.append("stopped" if stop_key in ("Esc", "Q", "q") else "stop key ignored")
     keys += "q"
 
-    seconds = FIXED_SECONDS + rng.randrange(1_000_000)
+    seconds = fixed_seconds + rng.randrange(1_000_000)
     with open(f"{folder}/keys", "wb") as out:
         out.write(keys.encode("latin-1"))
     with open(f"{folder}/settings", "w") as out:
@@ -1198,11 +1201,12 @@ def make_case(seed, index, folder):
 
 def main():
     seed, first, last, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+    fixed_seconds = int(sys.argv[5])
     counts = collections.Counter()
     for index in range(first, last + 1):
         case_folder = f"{folder}/{index}"
         os.makedirs(f"{case_folder}/files", exist_ok=True)
-        counts.update(make_case(seed, index, case_folder))
+        counts.update(make_case(seed, index, case_folder, fixed_seconds))
     # Each count on one line with its name.
     items = [f"{name} {n}".replace(" ", "\0") for name, n in sorted(counts.items())]
     print(textwrap.fill("Runs: " + ", ".join(items), width=100, subsequent_indent="  ")
@@ -1212,7 +1216,7 @@ def main():
 main()
 EOF
   if [ -n "$only_case" ]; then first=$only_case last=$only_case; else first=1 last=$random_count; fi
-  python3 "$work/random-cases.py" "$seed" "$first" "$last" "$work/cases" ||
+  python3 "$work/random-cases.py" "$seed" "$first" "$last" "$work/cases" "$FIXED_SECONDS" ||
     die "making the random runs failed"
 
   # run_case SIDE CASE: as run does for a session, with the run's own files, instant and stop,
@@ -1252,8 +1256,8 @@ EOF
   # What the runs came to in REF, to see that they got as far as they should.
   outcomes=$(cat "$work"/ref/runs/random-*/exit-code | sort -n | uniq -c |
     awk '{printf "%s%d x exit %s", (NR > 1 ? ", " : ""), $1, $2}')
-  written=$(find "$work"/ref/runs/random-*/folder -maxdepth 1 \( -name HIDDEN.BMP -o -name OUT.BMP \) |
-    wc -l)
+  written=$(find "$work"/ref/runs/random-*/folder -maxdepth 1 \
+    \( -name HIDDEN.BMP -o -name OUT.BMP \) | wc -l)
   stopped=$( (grep -l '^stop key' "$work"/ref/runs/random-*/screens 2>/dev/null || true) | wc -l)
   echo "In REF: $outcomes; $written wrote a hidden picture; $stopped got a key mid-run."
   if [ "$differences" -eq 0 ] && ! $samples_differ; then
