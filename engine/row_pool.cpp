@@ -37,16 +37,20 @@ void RowPool::Serve(int thread) {
   }
 }
 
-void RowPool::Run(int count, const std::function<void(int item, int thread)>& work) {
-  if (count <= 0) return;
-  Wait();
-  std::unique_lock lock(mutex_);
+void RowPool::Post(int count, const std::function<void(int item, int thread)>& work) {
   work_ = &work;
   count_ = count;
   next_ = 0;
   unfinished_ = count;
   ++batch_;
   wake_.notify_all();
+}
+
+void RowPool::Run(int count, const std::function<void(int item, int thread)>& work) {
+  if (count <= 0) return;
+  Wait();
+  std::unique_lock lock(mutex_);
+  Post(count, work);
   Take(0, lock);
   done_.wait(lock, [&] { return unfinished_ == 0; });
   work_ = nullptr;
@@ -60,12 +64,7 @@ void RowPool::Start(int count, const std::function<void(int item, int thread)>& 
     return;
   }
   const std::lock_guard lock(mutex_);
-  work_ = &work;
-  count_ = count;
-  next_ = 0;
-  unfinished_ = count;
-  ++batch_;
-  wake_.notify_all();
+  Post(count, work);
 }
 
 void RowPool::Wait() {

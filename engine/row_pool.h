@@ -26,6 +26,7 @@ class RowPool {
  private:
   void Serve(int thread);
   void Take(int thread, std::unique_lock<std::mutex>& lock);
+  void Post(int count, const std::function<void(int, int)>& work);  // with the lock held
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;

@@ -42,8 +42,13 @@ BinaryFile::~BinaryFile() {
   } catch (...) {
     // Leaving already: the bytes that could not be written are lost either way.
   }
+  Abandon();
+}
+
+void BinaryFile::Abandon() {
   if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(stored_)));
   ::close(fd_);
+  fd_ = -1;
 }
 
 void BinaryFile::Reset(std::string_view name, bool writing) {
@@ -221,9 +226,7 @@ void BinaryFile::Close() {
   try {
     Flush();
   } catch (...) {
-    if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(stored_)));
-    ::close(fd_);
-    fd_ = -1;
+    Abandon();
     throw;
   }
   const int fd = fd_;

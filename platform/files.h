@@ -51,7 +51,8 @@ class BinaryFile {
   void Reset(std::string_view name, bool writing);
   void RequireOpen(std::string_view what) const;
   void MoveTo(std::int64_t offset);
-  void Fill();  // reads the bytes from position_ on into the buffer
+  void Abandon();  // closes without a report, cut to what the system took
+  void Fill();     // reads the bytes from position_ on into the buffer
   int fd_ = -1;
   std::string name_;
   bool open_ = false;
