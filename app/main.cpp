@@ -19,13 +19,12 @@ namespace {
 // terminal itself; keys from either.
 ProgramExit RunInTerminal() {
   TerminalConsole terminal;
-  if (std::unique_ptr<DesktopWindow> window = OpenDesktopWindow()) {
-    WindowKeysConsole console(terminal, *window);
-    return RunVorlax(console, *window);
-  }
-  TerminalPicturePresenter picture(terminal);
-  WindowKeysConsole console(terminal, picture);
-  return RunVorlax(console, picture);
+  TerminalPicturePresenter inTerminal(terminal);
+  const std::unique_ptr<WindowThread> window = OpenDesktopWindow(&inTerminal);
+  PictureWindow* picture = &inTerminal;
+  if (window) picture = window.get();
+  WindowKeysConsole console(terminal, *picture);
+  return RunVorlax(console, *picture);
 }
 
 }  // namespace

@@ -70,9 +70,14 @@ class TimedPresenter : public Presenter {
   Presenter* inner_;
 };
 
-// One window for the whole run: SDL's video is set up once, as in the program.
-DesktopWindow* Window() {
-  static const std::unique_ptr<DesktopWindow> window = OpenDesktopWindow();
+// One window for the whole run: SDL's video is set up once, as in the program. Nothing where
+// none comes up.
+PictureWindow* Window() {
+  static const std::unique_ptr<WindowThread> window = [] {
+    std::unique_ptr<WindowThread> opened = OpenDesktopWindow(nullptr);
+    if (opened && !opened->WindowCameUp()) opened.reset();
+    return opened;
+  }();
   return window.get();
 }
 

@@ -31,7 +31,8 @@ cp "$root/data/SVGA256.BGI" "$root/data/SVGA16.BGI" "$work"/
 cd "$work"
 input_size=$(stat -c %s TORUS.BMP)
 
-now() { date +%s%N; }
+# Microseconds, read without starting a process (the decimal sign is the locale's).
+now() { echo "${EPOCHREALTIME//[.,]/}"; }
 
 # Checks that a run ended normally with the whole output written.
 check_output() {
@@ -61,18 +62,20 @@ headless() {
 
 # In a terminal every key typed during the hide is read as a possible stop key, so Enter and Q
 # can only be typed once the palette keys wait: tmux types them when the program rings the
-# bell of the first beep (a hook of the tmux server, no round trip through this script). The
-# shell in the pane times the program and writes its exit code and nanoseconds.
+# bell of the first beep (a hook of the tmux server, no round trip through this script). H and
+# 6 are typed before the program starts, as a pipe has them ready too. The shell in the pane
+# times the program and writes its exit code and microseconds.
 in_tmux() {
   local name=$1 display=$2 result
-  rm -f HIDDEN.BMP time.txt
+  rm -f HIDDEN.BMP time.txt go
   local environment="env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u DISPLAY"
   [ -n "$display" ] && environment+=" DISPLAY=$display"
-  local program="s=\$(date +%s%N); \"$build/vorlax\"; c=\$?; e=\$(date +%s%N); echo \"\$c \$((e - s))\" > time.txt"
+  local program="until [ -e go ]; do sleep 0.01; done; s=\${EPOCHREALTIME//[.,]/}; \"$build/vorlax\"; c=\$?; e=\${EPOCHREALTIME//[.,]/}; echo \"\$c \$((e - s))\" > time.txt"
   tmux -S tmux.sock -f /dev/null new-session -d -x 100 -y 30 -s bench \
-    "$environment /bin/sh -c '$program'" \; \
+    "$environment bash -c '$program'" \; \
     set-hook -g alert-bell 'send-keys -t bench Enter q ; set-hook -gu alert-bell'
   tmux -S tmux.sock send-keys -t bench -l 'h6'
+  touch go
   for ((wait = 0; wait < 3000; wait++)); do
     [ -s time.txt ] && break
     sleep 0.01
@@ -119,32 +122,34 @@ done
 # A run in a terminal waits out its two beeps, 100 ms each, with or without a sound card (the
 # bell is short; the pause keeps the pace of a real tone). A pipe run does not wait for a beep
 # where no tone can be played. The ratios compare the hides themselves, without those pauses.
-beep_pauses=200000000
+beep_pauses=200000
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ms() { awk -v n="$1" 'BEGIN { printf "%7.1f ms", n / 1e6 }'; }
+line() { awk -v label="$1" -v n="$2" -v whole="${3:-}" 'BEGIN {
+  printf "  %-40s %7.1f ms", label, n / 1e3
+  if (whole != "") printf "   (whole run %.1f ms)", whole / 1e3
+  printf "\n" }'; }
+ratio() { awk -v label="$1" -v n="$2" -v h="$3" \
+  'BEGIN { printf "  %-40s %7.2f      (target <= 1.2)\n", label, n / h }'; }
 
 h=$(median "${shown[@]}")
 echo "Whole hide of a 4096 x 4096 input on the 1280 x 1024 screen, medians of $runs runs:"
-echo "  headless (keys through a pipe):         $(ms "$h")"
+line "headless (keys through a pipe):" "$h"
 if [ "$have_xvfb" -eq 1 ]; then
   w=$(median "${window[@]}")
-  echo "  window (tmux, Xvfb), less the beeps:    $(ms $((w - beep_pauses)))   (whole run $(ms "$w"))"
+  w_hide=$(awk -v w="$w" -v p="$beep_pauses" 'BEGIN { print w - p }')
+  line "window (tmux, Xvfb), less the beeps:" "$w_hide" "$w"
 fi
 if [ "$have_tmux" -eq 1 ]; then
   t=$(median "${terminal[@]}")
-  echo "  terminal picture (tmux), less the beeps: $(ms $((t - beep_pauses)))   (whole run $(ms "$t"))"
-fi
-[ "$have_tmux" -eq 1 ] || echo "  window and terminal picture: skipped (tmux is not installed)"
-[ "$have_tmux" -eq 0 ] || [ "$have_xvfb" -eq 1 ] || echo "  window: skipped (no Xvfb)"
-if [ "$have_xvfb" -eq 1 ]; then
-  awk -v w="$((w - beep_pauses))" -v h="$h" \
-    'BEGIN { printf "  window / headless:           %5.2f   (target <= 1.2)\n", w / h }'
-fi
-if [ "$have_tmux" -eq 1 ]; then
-  awk -v t="$((t - beep_pauses))" -v h="$h" \
-    'BEGIN { printf "  terminal picture / headless: %5.2f   (target <= 1.2)\n", t / h }'
+  t_hide=$(awk -v t="$t" -v p="$beep_pauses" 'BEGIN { print t - p }')
+  line "terminal picture (tmux), less the beeps:" "$t_hide" "$t"
 fi
 u=$(median "${unnamed[@]}")
-awk -v u="$u" -v h="$h" 'BEGIN { printf "  the beeps with no audio driver named:   %+7.1f ms over the audio switched off (target: no more than the beeps themselves, 0 ms in a pipe without a sound card)\n", (u - h) / 1e6 }'
+line "headless, no audio driver named:" "$u"
+[ "$have_tmux" -eq 1 ] || echo "  window and terminal picture: skipped (tmux is not installed)"
+[ "$have_tmux" -eq 0 ] || [ "$have_xvfb" -eq 1 ] || echo "  window: skipped (Xvfb is not installed)"
+[ "$have_xvfb" -eq 0 ] || ratio "window / headless:" "$w_hide" "$h"
+[ "$have_tmux" -eq 0 ] || ratio "terminal picture / headless:" "$t_hide" "$h"
+awk -v u="$u" -v h="$h" 'BEGIN { printf "  %-40s %+7.1f ms   (target: 0 where no sound card is; the beeps, 200 ms, where one is)\n", "the beeps, no audio driver named:", (u - h) / 1e3 }'

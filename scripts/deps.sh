@@ -10,7 +10,7 @@ case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps imagemagick
                   python3 python3-pil) ;;
-  bench) packages=("${run[@]}" libbenchmark-dev xvfb) ;;
+  bench) packages=("${run[@]}" libbenchmark-dev xvfb tmux) ;;
   fuzz) packages=("${run[@]}" clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
 esac

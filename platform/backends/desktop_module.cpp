@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/backends/tone.h"
 
@@ -24,17 +26,25 @@ bool Exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// Loaded once, on first need, and kept to the end: SDL's threads and handlers stay with it.
-const DesktopModule* LoadModule() {
+// Beside the program in the build tree; in its lib folder once installed.
+std::vector<fs::path> ModuleFiles() {
+  std::vector<fs::path> files;
 #if VORLAX_WINDOW
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return nullptr;
-  // Beside the program in the build tree; in its lib folder once installed.
+  if (error) return files;
   const fs::path folder = program.parent_path();
   for (const fs::path& file :
        {folder / VORLAX_MODULE_FILE, folder / VORLAX_MODULE_FROM_PROGRAM / VORLAX_MODULE_FILE}) {
-    if (!fs::is_regular_file(file, error)) continue;
+    if (fs::is_regular_file(file, error)) files.push_back(file);
+  }
+#endif
+  return files;
+}
+
+// Loaded once, on first need, and kept to the end: SDL's threads and handlers stay with it.
+const DesktopModule* LoadModule() {
+  for (const fs::path& file : ModuleFiles()) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) continue;  // a module that cannot load is as good as none
     using Entry = const DesktopModule* (*)();
@@ -43,7 +53,6 @@ const DesktopModule* LoadModule() {
     }
     dlclose(handle);
   }
-#endif
   return nullptr;
 }
 
@@ -54,12 +63,19 @@ const DesktopModule* Module() {
 
 }  // namespace
 
-std::unique_ptr<DesktopWindow> OpenDesktopWindow() {
+std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
   // With no desktop named anywhere SDL finds none either, and its attempts print warnings over
   // the terminal; a driver the user names is always tried.
   if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return nullptr;
-  const DesktopModule* module = Module();
-  return std::unique_ptr<DesktopWindow>(module ? module->openWindow() : nullptr);
+  if (ModuleFiles().empty()) return nullptr;
+  // Loading SDL and reaching the display take longer than a small hide: both happen on the
+  // window's thread while the program starts.
+  return std::make_unique<WindowThread>(
+      [] {
+        const DesktopModule* module = Module();
+        return std::unique_ptr<PictureWindow>(module ? module->openWindow() : nullptr);
+      },
+      fallback);
 }
 
 bool SoundCardMayExist(const fs::path& root) {
@@ -86,6 +102,14 @@ bool SoundCardMayExist(const fs::path& root) {
 
 bool PlayTone(int hz, int ms) {
   if (!SoundCardMayExist()) return false;
-  const DesktopModule* module = Module();
-  return module && module->playTone(hz, ms);
+  const auto play = [hz, ms] {
+    const DesktopModule* module = Module();
+    return module && module->playTone(hz, ms);
+  };
+  // SDL is set up from one thread at a time: where a window's thread runs, the tone is played
+  // there.
+  if (WindowThread* window = WindowThread::Running()) {
+    if (const std::optional<bool> played = window->RunTask(play)) return *played;
+  }
+  return play();
 }

@@ -8,13 +8,12 @@
 #include <memory>
 
 #include "platform/backends/window_input.h"
-#include "platform/presenter.h"
+#include "platform/backends/window_thread.h"
 
-// A window that shows the picture and takes the keys typed in it.
-class DesktopWindow : public Presenter, public WindowInput {};
-
-// A window on the desktop, or nothing where none can be reached.
-std::unique_ptr<DesktopWindow> OpenDesktopWindow();
+// A window on the desktop where one is named and the module is there, or nothing. The window
+// comes up on a thread of its own while the program goes on (see window_thread.h); where it
+// cannot come up after all, the picture goes to fallback.
+std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback);
 
 // Whether a sound card may be reachable: the audio driver the user names (but the two that play
 // to nothing or to a file), a sound server's socket, a playback device. Looking for a card
@@ -25,7 +24,7 @@ bool SoundCardMayExist(const std::filesystem::path& root = "/");
 // What the module hands over. The entry's name carries the version of this layout, so that a
 // module of another version is never taken.
 struct DesktopModule {
-  DesktopWindow* (*openWindow)();  // nullptr where no display can be reached
+  PictureWindow* (*openWindow)();  // nullptr where no display can be reached
   bool (*playTone)(int hz, int ms);
 };
 inline constexpr char kDesktopModuleEntry[] = "VorlaxDesktopModule1";

@@ -5,7 +5,7 @@
 
 namespace {
 
-DesktopWindow* OpenWindow() {
+PictureWindow* OpenWindow() {
   return SdlWindowPresenter::Create().release();
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -59,6 +60,11 @@ int KeyDownCode(const SDL_Keysym& keysym) {
   return kKeyNone;
 }
 
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
 // A device of a graphics card that GL can draw with.
 bool GraphicsCardPresent() {
   std::error_code error;
@@ -81,11 +87,22 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create() {
   // The console owns Ctrl-C and the terminating signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // Only the kind of desktop that is named is looked for: where X11 cannot be reached, SDL's
+  // look for Wayland would print its warnings over the terminal.
+  if (!Named("SDL_VIDEODRIVER") && !Named("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  } else if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SDL_TLSCleanup();
+    return nullptr;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver ? driver : "";
   if (name.empty() || name == "offscreen" || name == "dummy") {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_TLSCleanup();
     return nullptr;
   }
   // Without a graphics card SDL would show the window's surface through GL drawn by the
@@ -100,6 +117,8 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create() {
 SdlWindowPresenter::~SdlWindowPresenter() {
   Close();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // What SDL keeps for this thread (its error text) goes with it: the window's thread ends next.
+  SDL_TLSCleanup();
 }
 
 void SdlWindowPresenter::Open(int width, int height) {

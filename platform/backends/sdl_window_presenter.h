@@ -1,6 +1,7 @@
 #pragma once
 // Shows the framebuffer in a desktop window (SDL2), scaled by a whole factor, and reads the keys
-// typed in it with the console's key codes. Part of the desktop module.
+// typed in it with the console's key codes. Part of the desktop module; all its calls come from
+// one thread, the window's own.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -14,7 +15,7 @@ struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
 
-class SdlWindowPresenter : public DesktopWindow {
+class SdlWindowPresenter : public PictureWindow {
   struct Token {
     explicit Token() = default;
   };

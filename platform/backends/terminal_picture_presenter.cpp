@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -98,7 +97,7 @@ TerminalPicturePresenter::TerminalPicturePresenter(ConsoleBackend& console, int 
 TerminalPicturePresenter::~TerminalPicturePresenter() {
   if (!open_) return;
   CountResizes(false);
-  WriteAll(std::string(kPlain));
+  writer_->Write(std::string(kPlain));
 }
 
 TerminalPicturePresenter::Size TerminalPicturePresenter::TerminalSize() const {
@@ -110,6 +109,7 @@ TerminalPicturePresenter::Size TerminalPicturePresenter::TerminalSize() const {
 }
 
 void TerminalPicturePresenter::Open(int, int) {
+  if (!writer_) writer_ = std::make_unique<TerminalWriter>(terminal_);
   console_.HoldTextDrawing(true);
   if (!open_) CountResizes(true);
   sizeAsked_ = resizes.load();
@@ -121,7 +121,7 @@ void TerminalPicturePresenter::Open(int, int) {
   shown_.clear();
   shownSize_ = {};
   lastDraw_ = {};
-  WriteAll(std::string(kClear));
+  // The first frame clears the terminal: it comes at once.
 }
 
 void TerminalPicturePresenter::Close() {
@@ -131,7 +131,8 @@ void TerminalPicturePresenter::Close() {
   pending_ = false;
   pixels_.clear();
   shown_.clear();
-  WriteAll(std::string(kPlain));
+  writer_->Write(std::string(kPlain));
+  writer_->Drain();  // the console draws on the terminal next
   console_.HoldTextDrawing(false);
 }
 
@@ -168,7 +169,11 @@ void TerminalPicturePresenter::DrawIfDue() {
     size_ = TerminalSize();
   }
   if (size_ != shownSize_) pending_ = true;
-  if (pending_ && Clock::now() - lastDraw_ >= kFrameInterval) Draw();
+  if (pending_ && Clock::now() - lastDraw_ >= kFrameInterval && !writer_->Busy()) Draw();
+}
+
+void TerminalPicturePresenter::Flush() {
+  if (writer_) writer_->Drain();
 }
 
 void TerminalPicturePresenter::Draw() {
@@ -223,15 +228,5 @@ void TerminalPicturePresenter::Draw() {
   shownSize_ = size;
   if (out.empty()) return;  // nothing changed on the terminal
   out += kPlain;
-  WriteAll(out);
-}
-
-void TerminalPicturePresenter::WriteAll(const std::string& bytes) const {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(terminal_, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal has gone: nothing more to show
-    done += static_cast<std::size_t>(written);
-  }
+  writer_->Write(std::move(out));
 }

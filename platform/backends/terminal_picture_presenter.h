@@ -1,14 +1,17 @@
 #pragma once
 // Shows the framebuffer inside the terminal when no window can be opened: each character cell
 // holds two pixels, an upper half block in the upper pixel's colour on the lower pixel's colour,
-// in 24-bit colour, scaled down to fit. The console's text drawing is held meanwhile.
+// in 24-bit colour, scaled down to fit. The console's text drawing is held meanwhile. A frame
+// waits while the terminal still takes the one before, so a slow terminal gets fewer frames.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backends/terminal_writer.h"
 #include "platform/backends/window_input.h"
 #include "platform/console_backend.h"
 #include "platform/presenter.h"
@@ -21,7 +24,7 @@ struct PictureFit {
 };
 PictureFit FitPicture(int width, int height, int columns, int rows);
 
-class TerminalPicturePresenter : public Presenter, public WindowInput {
+class TerminalPicturePresenter : public PictureWindow {
  public:
   // terminal: where the picture is written; its size is asked of it when the picture opens and
   // after each resize signal (80 x 24 when it cannot say).
@@ -37,6 +40,9 @@ class TerminalPicturePresenter : public Presenter, public WindowInput {
   int PollKey() override;
   bool Showing() const override;  // keys come through the console
   void WaitFrame() override;
+  // Waits until the terminal has taken everything drawn so far (it is written on a thread of
+  // its own, and a frame is drawn only once the one before has gone).
+  void Flush();
 
   struct Cell {
     PresenterColour upper, lower;
@@ -52,7 +58,6 @@ class TerminalPicturePresenter : public Presenter, public WindowInput {
   Size TerminalSize() const;
   void DrawIfDue();
   void Draw();
-  void WriteAll(const std::string& bytes) const;
 
   ConsoleBackend& console_;
   int terminal_;
@@ -66,4 +71,5 @@ class TerminalPicturePresenter : public Presenter, public WindowInput {
   Size shownSize_;
   std::vector<Cell> shown_;  // what the terminal shows now, row by row
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::unique_ptr<TerminalWriter> writer_;  // from the first picture on
 };

@@ -2,9 +2,14 @@
 // What a picture backend gives the console besides the picture: the keys typed in its window,
 // and the need to be looked at often while a picture is shown (to take the window's events, or
 // to draw a frame that its pace held back).
+#include "platform/presenter.h"
+
 class WindowInput {
  public:
   virtual ~WindowInput() = default;
   virtual int PollKey() = 0;         // a console key code, or kKeyNone
   virtual bool Showing() const = 0;  // a picture is open
 };
+
+// A picture backend with keys of its own: a desktop window, or the picture in the terminal.
+class PictureWindow : public Presenter, public WindowInput {};

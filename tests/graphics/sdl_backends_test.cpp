@@ -42,15 +42,20 @@ class ScopedEnvironment {
 };
 
 TEST(DesktopWindow, OffscreenDriverCountsAsNoDisplay) {
+#if !VORLAX_WINDOW
+  GTEST_SKIP() << "a build without the window";
+#endif
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
-  EXPECT_EQ(OpenDesktopWindow(), nullptr);
+  const std::unique_ptr<WindowThread> window = OpenDesktopWindow(nullptr);
+  ASSERT_NE(window, nullptr) << "a driver the user names is tried";
+  EXPECT_FALSE(window->WindowCameUp());
 }
 
 TEST(DesktopWindow, NoDisplayNamedIsNoWindow) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
   ScopedEnvironment x11("DISPLAY", nullptr);
   ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
-  EXPECT_EQ(OpenDesktopWindow(), nullptr);
+  EXPECT_EQ(OpenDesktopWindow(nullptr), nullptr);
 }
 
 TEST(SdlTone, AudioDriverThatWritesAFileCountsAsNoSoundCard) {

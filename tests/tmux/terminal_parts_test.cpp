@@ -326,8 +326,9 @@ class TerminalPictureTest : public ::testing::Test {
     close(fd);
     unlink(path.c_str());
   }
-  // What was written since the last call, fed to the tiny terminal.
-  void Show() {
+  // What the presenter wrote since the last call, fed to the tiny terminal.
+  void Show(TerminalPicturePresenter& presenter) {
+    presenter.Flush();
     std::string bytes;
     char buffer[4096];
     ssize_t got = 0;
@@ -356,7 +357,7 @@ TEST_F(TerminalPictureTest, UpperPixelIsTheForegroundLowerTheBackground) {
   EXPECT_TRUE(console.held);
   const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};  // 2 wide, 4 high
   presenter.Present(pixels, 2, 4, palette);
-  Show();
+  Show(presenter);
   // 2 x 4 pixels take 2 x 2 cells, centred in 80 x 24: columns 40 and 41, rows 12 and 13.
   ASSERT_EQ(terminal.cells.size(), 4u);
   EXPECT_EQ(terminal.At(12, 40).upper, Colour(1));
@@ -374,13 +375,13 @@ TEST_F(TerminalPictureTest, OnlyChangedCellsAreWrittenAgainAndAnUnchangedFrameWr
   presenter.Open(40, 20);
   std::vector<std::uint8_t> pixels(40 * 20, 9);
   presenter.Present(pixels, 40, 20, palette);
-  Show();
+  Show(presenter);
   const std::size_t firstFrame = lastBytes;
 
   WaitForTheNextFrame();
   pixels[3 * 40 + 7] = 50;  // row 3 is the lower half of the picture's second row of cells
   presenter.Present(pixels, 40, 20, palette);
-  Show();
+  Show(presenter);
   EXPECT_LT(lastBytes * 10, firstFrame);
   // Read back over the first frame, the terminal shows the new picture whole.
   ASSERT_EQ(terminal.cells.size(), 40u * 10u);
@@ -394,7 +395,7 @@ TEST_F(TerminalPictureTest, OnlyChangedCellsAreWrittenAgainAndAnUnchangedFrameWr
   WaitForTheNextFrame();
   presenter.Present(pixels, 40, 20, palette);
   presenter.PollKey();
-  Show();
+  Show(presenter);
   EXPECT_EQ(lastBytes, 0u);
 }
 
@@ -407,7 +408,7 @@ TEST_F(TerminalPictureTest, AFrameHeldBackByThePaceIsDrawnWhileWaitingForKeys) {
   presenter.Present(pixels, 2, 2, palette);  // too soon after the first: held back
   WaitForTheNextFrame();
   EXPECT_EQ(presenter.PollKey(), kKeyNone);  // the key wait draws it
-  Show();
+  Show(presenter);
   ASSERT_EQ(terminal.cells.size(), 2u);
   for (const auto& [place, cell] : terminal.cells) EXPECT_EQ(cell.upper, Colour(2));
 }
@@ -423,7 +424,7 @@ TEST_F(TerminalPictureTest, ALargePictureIsSampledDownKeepingItsShape) {
     }
   }
   presenter.Present(pixels, 320, 200, palette);
-  Show();
+  Show(presenter);
   // 80 x 24 cells hold 80 x 48 pixels: the height limits, so 320 x 200 shows as 76 x 48.
   const PictureFit fit = FitPicture(320, 200, 80, 24);
   EXPECT_EQ(fit.width, 76);

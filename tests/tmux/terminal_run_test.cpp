@@ -81,12 +81,13 @@ class TerminalRunTest : public ::testing::Test {
     return WaitFor([&] { return Pane().find(text) != std::string::npos; });
   }
 
-  // Starts the program from the shell; its process id and exit code land beside the folder.
-  void StartProgram() const {
+  // Starts the program from the shell, with variables set as environment ("NAME=value ...");
+  // its process id and exit code land beside the folder.
+  void StartProgram(const std::string& environment = "") const {
     fs::remove(root_ / "exit.txt");
     fs::remove(root_ / "pid.txt");
-    Type("sh -c 'echo $$ > ../pid.txt; exec \"" + std::string(VORLAX_BINARY) +
-         "\"'; echo EXIT=$? > ../exit.txt");
+    Type("sh -c 'echo $$ > ../pid.txt; exec env " + environment + " \"" +
+         std::string(VORLAX_BINARY) + "\"'; echo EXIT=$? > ../exit.txt");
     Press("Enter");
   }
   // Answers the two driver-file messages of an empty folder and waits for the main menu.
@@ -125,6 +126,9 @@ class TerminalRunTest : public ::testing::Test {
       EXPECT_NE(std::find(words.begin(), words.end(), mode), words.end()) << mode;
     }
   }
+
+  // Shows TORUS.BMP (D, I, the proposed mode) and checks the picture and the menu after it.
+  void ShowsTheInputInHalfBlocks(const std::string& environment) const;
 
   fs::path root_, work_;
   std::string socket_;
@@ -213,7 +217,20 @@ TEST_F(TerminalRunTest, APictureIsDrawnInHalfBlocksAndTheMenuComesBackWhole) {
   for (std::size_t x = 0; x < row.size(); ++x) row[x] = x < 32 ? 40 : 200;
   WriteBmp(work_ / "TORUS.BMP", UniformRows8(64, 40, row));
 
-  StartProgram();
+  // No display named; and a display named that no server answers (one left behind in a
+  // terminal multiplexer): its window is tried and given up, and the terminal shows the picture.
+  // (The D-Bus library that SDL starts keeps an allocation to the end, which a sanitizer build
+  // would report as the program's leak and end with exit code 1.)
+  for (const char* environment : {"", "DISPLAY=:4242 ASAN_OPTIONS=detect_leaks=0"}) {
+    SCOPED_TRACE(environment);
+    ShowsTheInputInHalfBlocks(environment);
+  }
+}
+
+void TerminalRunTest::ShowsTheInputInHalfBlocks(const std::string& environment) const {
+  Type("clear");
+  Press("Enter");
+  StartProgram(environment);
   ASSERT_TRUE(WaitForText("(Q)uit Program")) << Pane();
   Type("d");
   Type("i");

@@ -311,6 +311,9 @@ std::string WindowFault(const Screenshot& shot, Rgb Block::*colour) {
 class XvfbWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if !VORLAX_WINDOW
+    GTEST_SKIP() << "a build without the window";
+#endif
     for (const char* tool : {"Xvfb", "tmux", "import"}) {
       if (!HasCommand(tool)) {
         GTEST_SKIP() << tool << " is not installed (packages xvfb, tmux, imagemagick)";
