@@ -278,10 +278,12 @@ std::optional<Area> WindowArea(const Screenshot& shot) {
   return Area{left, top, right - left + 1, bottom - top + 1};
 }
 
-// What is wrong with the window in the shot, or an empty text when it shows the picture whole in
-// the given colours, every picture pixel a square of whole screen pixels.
-std::string WindowFault(const Screenshot& shot, Rgb Block::*colour) {
-  const std::optional<Area> area = WindowArea(shot);
+// What is wrong with the picture in the area of the shot (by default the window found on the black
+// desktop), or an empty text when it shows the picture whole in the given colours, every picture
+// pixel a square of whole screen pixels.
+std::string WindowFault(const Screenshot& shot, Rgb Block::*colour,
+                        std::optional<Area> area = std::nullopt) {
+  if (!area) area = WindowArea(shot);
   if (!area) return "no window on the screen";
   const int scale = area->width / kPictureWidth;
   if (area->width != scale * kPictureWidth || area->height != scale * kPictureHeight) {
@@ -307,6 +309,44 @@ std::string WindowFault(const Screenshot& shot, Rgb Block::*colour) {
   }
   return "";
 }
+
+// A program of the test's own on the display (a window manager); it goes when the object goes.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::vector<std::string>& words, const std::string& display,
+                    const fs::path& log) {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (auto& w : copy) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("DISPLAY=", 0) != 0) environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~BackgroundProgram() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
 
 class XvfbWindowTest : public ::testing::Test {
  protected:
@@ -379,6 +419,62 @@ class XvfbWindowTest : public ::testing::Test {
     return text.rfind("EXIT=", 0) == 0 ? std::atoi(text.c_str() + 5) : -1;
   }
 
+  // An X tool's output on the private display.
+  std::string X(const std::string& command) const {
+    return Output("DISPLAY=" + display_.Name() + " " + command + " 2>/dev/null");
+  }
+  // The program's window: its id, title and place on the screen (the part it draws in).
+  std::string WindowId() const {
+    const std::string ids = X("xdotool search --class vorlax");
+    return ids.substr(0, ids.find('\n'));
+  }
+  std::string Title(const std::string& id) const {
+    std::string title = X("xdotool getwindowname " + id);
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
+  std::optional<Area> Geometry(const std::string& id) const {
+    std::istringstream lines(X("xwininfo -id " + id));
+    Area area;
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const auto value = [&](const char* label, int& into) {
+        const std::size_t at = line.find(label);
+        if (at == std::string::npos) return;
+        into = std::atoi(line.c_str() + at + std::string(label).size());
+        ++found;
+      };
+      value("Absolute upper-left X:", area.left);
+      value("Absolute upper-left Y:", area.top);
+      value("Width:", area.width);
+      value("Height:", area.height);
+    }
+    if (found != 4) return std::nullopt;
+    return area;
+  }
+  // Polls until the window has the size (at any place when left is negative) and shows the
+  // picture in the start colours in the picture area (the window's, by default), with nothing
+  // but black around it in the window.
+  std::string WaitForWindow(const std::string& id, const Area& expected,
+                            std::optional<Area> picture = std::nullopt) const {
+    std::string fault = "no window";
+    WaitFor([&] {
+      const std::optional<Area> area = Geometry(id);
+      if (!area || area->width != expected.width || area->height != expected.height ||
+          (expected.left >= 0 && (area->left != expected.left || area->top != expected.top))) {
+        fault = area ? "window at " + std::to_string(area->left) + "," + std::to_string(area->top) +
+                           " of " + std::to_string(area->width) + "x" + std::to_string(area->height)
+                     : "no window";
+        return false;
+      }
+      const std::optional<Screenshot> shot = Shoot();
+      fault =
+          shot ? WindowFault(*shot, &Block::startColour, picture.value_or(*area)) : "no screenshot";
+      return fault.empty();
+    });
+    return fault;
+  }
+
   fs::path root_, work_;
   VirtualDisplay display_;
   std::optional<TmuxServer> tmux_;
@@ -408,6 +504,74 @@ TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePale
     const std::optional<Screenshot> shot = Shoot();
     return shot && !WindowArea(*shot);
   })) << "the window stays after the palette keys";
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("q");
+  EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+}
+
+// With a window manager, as on a desktop: the title names the program and what the keys do while
+// they wait, and F11 or Alt+Enter puts the picture on the whole screen, scaled by the largest
+// whole factor and centred, and back.
+TEST_F(XvfbWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWholePixels) {
+  for (const char* tool : {"openbox", "xdotool", "xwininfo"}) {
+    if (!HasCommand(tool))
+      GTEST_SKIP() << tool << " is not installed (openbox, xdotool, x11-utils)";
+  }
+  const BackgroundProgram windowManager({"openbox", "--sm-disable"}, display_.Name(),
+                                        root_ / "openbox.log");
+  ASSERT_TRUE(windowManager.Started());
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+
+  StartProgram();
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("d");
+  tmux_->Type("i");
+  ASSERT_TRUE(tmux_->WaitForText("Select Video Mode:")) << tmux_->Pane();
+  tmux_->Press("Enter");  // 320 x 200: twice as large fits 90% of the 1024 x 768 desktop
+
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = WindowId()).empty(); })) << "no window";
+  const Area windowed{-1, -1, 2 * kPictureWidth, 2 * kPictureHeight};
+  ASSERT_EQ(WaitForWindow(id, windowed), "");
+  // Three times as large fills the screen best; the rest of it is black.
+  const Area screen{0, 0, kDesktopWidth, kDesktopHeight};
+  const Area centred{(kDesktopWidth - 3 * kPictureWidth) / 2,
+                     (kDesktopHeight - 3 * kPictureHeight) / 2, 3 * kPictureWidth,
+                     3 * kPictureHeight};
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    X("xdotool windowactivate --sync " + id + " key " + key);
+    EXPECT_EQ(WaitForWindow(id, screen, centred), "");
+    const std::optional<Screenshot> shot = Shoot();
+    ASSERT_TRUE(shot);
+    const std::optional<Area> drawn = WindowArea(*shot);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->left, centred.left);
+    EXPECT_EQ(drawn->top, centred.top);
+    EXPECT_EQ(drawn->width, centred.width);
+    X("xdotool windowactivate --sync " + id + " key " + key);
+    EXPECT_EQ(WaitForWindow(id, windowed), "");
+  }
+
+  // The map display (P) draws over the picture: the titles come last.
+  const std::string keys = "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 ";
+  const struct {
+    const char* typed;
+    std::string title;
+  } titles[] = {
+      {"", "VORLAX \u2014 " + keys + "any other key closes"},  // D saves no file
+      {"p", "VORLAX \u2014 U up \u00B7 D down \u00B7 Q back"},
+      {"q", "VORLAX \u2014 " + keys + "any other key closes"},
+  };
+  for (const auto& t : titles) {
+    tmux_->Type(t.typed);
+    EXPECT_TRUE(WaitFor([&] { return Title(id) == t.title; })) << t.typed << ": " << Title(id);
+  }
+
+  tmux_->Type("x");
   ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
   tmux_->Type("q");
   EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
