@@ -5,7 +5,7 @@
 #   scripts/deps.sh bench  the benchmarks
 #   scripts/deps.sh fuzz   the fuzz targets
 set -euo pipefail
-run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev)
+run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsixel-dev zlib1g-dev)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps x11-utils
