@@ -101,7 +101,8 @@ TerminalGraphics ChooseTerminalGraphics(const GraphicsAnswers& answers, const ch
                                     : GraphicsKind::Blocks;
     if (graphics.cellWidth <= 0 || graphics.cellHeight <= 0) graphics.kind = GraphicsKind::Blocks;
   }
-  if (graphics.kind != GraphicsKind::Blocks && (graphics.cellWidth <= 0 || graphics.cellHeight <= 0)) {
+  if (graphics.kind != GraphicsKind::Blocks &&
+      (graphics.cellWidth <= 0 || graphics.cellHeight <= 0)) {
     graphics.cellWidth = kAssumedCellWidth;
     graphics.cellHeight = kAssumedCellHeight;
   }

@@ -104,8 +104,8 @@ std::string KittyPicture(const std::vector<std::uint8_t>& rgb, int width, int he
   uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<unsigned char> packed(packedSize);
   // The quickest packing: stereograms are noise and pack little, enlarged pixels pack well.
-  const bool zipped = compress2(packed.data(), &packedSize, rgb.data(),
-                                static_cast<uLong>(rgb.size()), 1) == Z_OK;
+  const bool zipped =
+      compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 1) == Z_OK;
   std::string data;
   if (zipped) {
     AppendBase64(data, packed.data(), packedSize);
@@ -117,9 +117,9 @@ std::string KittyPicture(const std::vector<std::uint8_t>& rgb, int width, int he
     const bool more = at + kKittyChunk < data.size();
     out += "\x1b_G";
     if (at == 0) {
-      out += "a=T,f=24,i=1,p=1,q=2,C=1,s=" + std::to_string(width) + ",v=" +
-             std::to_string(height) + ",X=" + std::to_string(offsetX) + ",Y=" +
-             std::to_string(offsetY);
+      out += "a=T,f=24,i=1,p=1,q=2,C=1,s=" + std::to_string(width) +
+             ",v=" + std::to_string(height) + ",X=" + std::to_string(offsetX) +
+             ",Y=" + std::to_string(offsetY);
       if (zipped) out += ",o=z";
       out += ',';
     }
@@ -143,7 +143,7 @@ std::string SixelPicture(std::vector<std::uint8_t>& indices, int width, int heig
   sixel_output_t* output = nullptr;
   if (SIXEL_FAILED(sixel_output_new(&output, CollectSixel, &out, nullptr))) return {};
   const std::unique_ptr<sixel_output_t, void (*)(sixel_output_t*)> outputOwner(output,
-                                                                              sixel_output_unref);
+                                                                               sixel_output_unref);
   std::vector<unsigned char> colours(256 * 3);
   for (std::size_t i = 0; i < palette.size(); ++i) {
     colours[3 * i] = palette[i].red;
@@ -154,7 +154,7 @@ std::string SixelPicture(std::vector<std::uint8_t>& indices, int width, int heig
   sixel_dither_t* dither = nullptr;
   if (SIXEL_FAILED(sixel_dither_new(&dither, fewer ? registers : 256, nullptr))) return {};
   const std::unique_ptr<sixel_dither_t, void (*)(sixel_dither_t*)> ditherOwner(dither,
-                                                                              sixel_dither_unref);
+                                                                               sixel_dither_unref);
   sixel_dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
   SIXELSTATUS status = SIXEL_OK;
   if (fewer) {

@@ -85,8 +85,8 @@ class TerminalPicture : public PictureWindow {
   Size size_;               // the terminal's size, as last asked
   unsigned sizeAsked_ = 0;  // the count of resize signals when it was asked
   Size shownSize_;
-  std::vector<Cell> shown_;                  // half blocks: what the terminal shows, row by row
-  std::vector<std::uint8_t> shownPixels_;    // pixels: the frame shown, and its colours
+  std::vector<Cell> shown_;                // half blocks: what the terminal shows, row by row
+  std::vector<std::uint8_t> shownPixels_;  // pixels: the frame shown, and its colours
   std::array<PresenterColour, 256> shownPalette_{};
   std::chrono::steady_clock::time_point lastDraw_{};
 };

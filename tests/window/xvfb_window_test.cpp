@@ -348,6 +348,48 @@ class BackgroundProgram {
   pid_t pid_ = 0;
 };
 
+// What is wrong with the picture in the area, every pixel of it compared: each block's colour
+// within tolerance in every component (a terminal may show colours a little off).
+std::string PictureFault(const Screenshot& shot, const Area& area, Rgb Block::*colour,
+                         int tolerance) {
+  const int scale = area.width / kPictureWidth;
+  if (scale < 1 || area.width != scale * kPictureWidth || area.height != scale * kPictureHeight) {
+    return "picture area " + std::to_string(area.width) + "x" + std::to_string(area.height) +
+           " is no whole multiple of the picture";
+  }
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const Block& b = kBlocks[(y / scale / kBlockHeight) * kColumns + x / scale / kBlockWidth];
+      const Rgb want = b.*colour, seen = shot.At(area.left + x, area.top + y);
+      if (std::abs(seen.red - want.red) > tolerance ||
+          std::abs(seen.green - want.green) > tolerance ||
+          std::abs(seen.blue - want.blue) > tolerance) {
+        return "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") of the picture shows " +
+               Text(seen) + ", not " + Text(want);
+      }
+    }
+  }
+  return "";
+}
+
+// How two shots of a terminal's text screen differ, or an empty text when they show the same.
+// Other programs change the free disk space that the main menu shows: the pixels of one text line
+// may differ, no more.
+std::string ScreenDifference(const Screenshot& before, const Screenshot& after) {
+  constexpr int kLineHeight = 24;  // a terminal's cell at most, in these tests
+  if (before.width != after.width || before.height != after.height) return "another size";
+  int top = after.height, bottom = -1;
+  for (int y = 0; y < after.height; ++y) {
+    for (int x = 0; x < after.width; ++x) {
+      if (before.At(x, y) == after.At(x, y)) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (bottom < 0 || bottom - top < kLineHeight) return "";
+  return "pixels differ from row " + std::to_string(top) + " to row " + std::to_string(bottom);
+}
+
 class XvfbWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -575,6 +617,122 @@ TEST_F(XvfbWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWh
   ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
   tmux_->Type("q");
   EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+}
+
+// The real binary in a terminal emulator on the private display, itself without a display, so
+// that the picture goes into the terminal: in sixel in xterm (its sixel support and 256 colour
+// registers switched on), in the kitty graphics protocol in kitty where kitty runs here. Keys are
+// typed into the terminal's window through the X server.
+TEST_F(XvfbWindowTest, TerminalsShowThePictureInTheirOwnPixelsAndTheTextScreenComesBack) {
+  if (!HasCommand("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+  // The program; its exit code lands beside its folder.
+  std::string program = "cd " + Quoted(work_.string()) +
+                        " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "
+                        "ASAN_OPTIONS=detect_leaks=0 \"";
+  program += VORLAX_BINARY;
+  program += "\"; echo EXIT=$? > ../exit.txt";
+  const struct {
+    const char* terminal;
+    const char* windowClass;
+    std::vector<std::string> words;
+    int tolerance;  // sixel colours are whole percents; kitty's are the bytes sent
+  } terminals[] = {
+      {"xterm",
+       "xterm",
+       {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-bg", "black", "-fg",
+        "white", "-geometry", "120x40+0+0", "-e", "sh", "-c", program},
+       2},
+      {"kitty",
+       "kitty",
+       {"kitty",
+        "--config",
+        "NONE",
+        "-o",
+        "background=black",
+        "-o",
+        "foreground=white",
+        "-o",
+        "cursor_blink_interval=0",
+        "-o",
+        "enable_audio_bell=no",
+        "-o",
+        "initial_window_width=800",
+        "-o",
+        "initial_window_height=600",
+        "-o",
+        "remember_window_size=no",
+        "sh",
+        "-c",
+        program},
+       0},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.terminal);
+    if (!HasCommand(t.terminal)) {
+      std::printf("skipped %s: not installed\n", t.terminal);
+      continue;
+    }
+    fs::remove(root_ / "exit.txt");
+    const BackgroundProgram terminal(t.words, display_.Name(), root_ / "terminal.log");
+    ASSERT_TRUE(terminal.Started());
+    std::string id;
+    if (!WaitFor([&] {
+          const std::string ids = X(std::string("xdotool search --class ") + t.windowClass);
+          return !(id = ids.substr(0, ids.find('\n'))).empty();
+        })) {
+      // kitty needs OpenGL, which a machine may lack even on a virtual display.
+      std::printf("skipped %s: its window did not come\n%s\n", t.terminal,
+                  FileText(root_ / "terminal.log").c_str());
+      continue;
+    }
+    const auto type = [&](const std::string& keys) {
+      X("xdotool windowfocus --sync " + id + " type --delay 30 " + Quoted(keys));
+    };
+    // The main menu, once the screen stands still: what must come back after the picture. (The
+    // window has the keyboard first: a terminal draws its cursor hollow without it.)
+    X("xdotool windowfocus --sync " + id);
+    std::optional<Screenshot> menu;
+    ASSERT_TRUE(WaitFor([&] {
+      std::optional<Screenshot> before = Shoot();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      menu = Shoot();
+      return before && menu && WindowArea(*menu) && before->pixels == menu->pixels;
+    }));
+
+    const std::string title = Title(id);
+    type("di");
+    X("xdotool windowfocus --sync " + id + " key Return");  // 320 x 200, the proposed mode
+    // The terminal's title says what the window's would, and is put back afterwards.
+    const std::string keys = "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 ";
+    EXPECT_TRUE(WaitFor([&] {
+      return Title(id) == "VORLAX \u2014 " + keys + "any other key closes";
+    })) << Title(id);
+    for (Rgb Block::*colour : {&Block::startColour, &Block::fileColour}) {
+      std::string fault = "no screenshot";
+      EXPECT_TRUE(WaitFor([&] {
+        const std::optional<Screenshot> shot = Shoot();
+        const std::optional<Area> area = shot ? WindowArea(*shot) : std::nullopt;
+        fault = !area ? "nothing on the screen" : PictureFault(*shot, *area, colour, t.tolerance);
+        return fault.empty();
+      })) << fault;
+      type("o");  // the file's own colours
+    }
+    type("x");  // (after O, a second O) and no palette key: the picture closes
+    std::string difference;
+    EXPECT_TRUE(WaitFor([&] {
+      const std::optional<Screenshot> shot = Shoot();
+      difference = shot ? ScreenDifference(*menu, *shot) : "no screenshot";
+      return difference.empty();
+    })) << "the text screen did not come back as it was: "
+        << difference;
+    EXPECT_EQ(Title(id), title);
+    type("q");
+    EXPECT_EQ(ExitCode(), 0);
+  }
 }
 
 }  // namespace
