@@ -9,6 +9,7 @@
 #include "platform/backends/headless_presenter.h"
 #include "platform/backends/pipe_console.h"
 #include "platform/backends/terminal_console.h"
+#include "platform/backends/terminal_graphics.h"
 #include "platform/backends/terminal_picture_presenter.h"
 #include "platform/backends/window_keys_console.h"
 #include "shell/program.h"
@@ -19,7 +20,9 @@ namespace {
 // terminal itself; keys from either.
 ProgramExit RunInTerminal() {
   TerminalConsole terminal;
-  TerminalPicturePresenter inTerminal(terminal);
+  TerminalPicturePresenter inTerminal(terminal, STDOUT_FILENO, [&terminal] {
+    return DetectTerminalGraphics(terminal, STDOUT_FILENO);
+  });
   const std::unique_ptr<WindowThread> window = OpenDesktopWindow(&inTerminal);
   PictureWindow* picture = &inTerminal;
   if (window) picture = window.get();

@@ -226,6 +226,10 @@ void WaitForFrame() {
   if (Device.presenter) Device.presenter->WaitFrame();
 }
 
+void ShowScreenStatus(std::string_view status) {
+  if (Device.presenter) Device.presenter->SetStatus(status);
+}
+
 std::span<const std::uint8_t> Framebuffer() {
   if (!Device.open) return {};
   return Device.pixels;

@@ -59,6 +59,9 @@ void SetPalette16(int entry, int value);                     // EGA colour value
 void InstallPresenter(Presenter* presenter);
 void PresentFrame();  // show what is drawn now (before a key wait, on close)
 void WaitForFrame();  // pause until the presenter's next frame
+// What the keys do while the screen waits for them, for the presenter to show beside the
+// picture (see Presenter::SetStatus); empty when it waits for none.
+void ShowScreenStatus(std::string_view status);
 
 // Inspection, for tests and tools.
 std::span<const std::uint8_t> Framebuffer();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
@@ -21,6 +22,27 @@ std::string Component(char letter, int value) {
 }
 
 constexpr char kFullBlock = static_cast<char>(219);
+
+// What the keys do, for the presenter to show beside the picture (a window's title).
+constexpr std::string_view kPaletteKeysSave =
+    "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 any other key saves";
+constexpr std::string_view kPaletteKeysClose =
+    "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 any other key closes";
+constexpr std::string_view kMapDisplayKeys = "U up \u00B7 D down \u00B7 Q back";
+
+// Shows what the keys do while it lives; then, however it ends, the status before.
+class KeysStatus {
+ public:
+  KeysStatus(std::string_view status, std::string_view after) : after_(after) {
+    ShowScreenStatus(status);
+  }
+  ~KeysStatus() { ShowScreenStatus(after_); }
+  KeysStatus(const KeysStatus&) = delete;
+  KeysStatus& operator=(const KeysStatus&) = delete;
+
+ private:
+  std::string_view after_;
+};
 
 // The colour that cycles under the selected index of the palette map display. It starts as mid
 // grey and lives for one run of the palette controls, so a second P walks on from where the
@@ -74,7 +96,8 @@ void ShowSelectedNumber(int index) {
 
 // Key P: the palette as a band of boxes; U and D move the selection, whose screen colour walks
 // through nearby colours until Esc or Q. Only the screen changes, never OutputPalette.
-void PaletteMapDisplay(CyclingColour& colour) {
+void PaletteMapDisplay(CyclingColour& colour, std::string_view paletteKeys) {
+  const KeysStatus status(kMapDisplayKeys, paletteKeys);
   DrawMapBand();
   int selected = 0;
   bool lastRound = false;
@@ -109,8 +132,10 @@ void Beep() {
   Sound(1000, 100);
 }
 
-void PaletteControls() {
+void PaletteControls(PaletteEnd end) {
   CyclingColour colour;
+  const std::string_view keys = end == PaletteEnd::SavesFile ? kPaletteKeysSave : kPaletteKeysClose;
+  const KeysStatus status(keys, {});
   Beep();
   for (;;) {
     const int key = ReadUpperKey();
@@ -123,7 +148,7 @@ void PaletteControls() {
       SetOriginalPalette();
     } else if (key == 'P') {
       // Without a graphics screen there is no band to show: P then does nothing.
-      if (GraphicsScreenOpen()) PaletteMapDisplay(colour);
+      if (GraphicsScreenOpen()) PaletteMapDisplay(colour, keys);
     } else {
       paletteKey = false;
     }

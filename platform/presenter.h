@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 struct PresenterColour {
   std::uint8_t red = 0, green = 0, blue = 0;  // 8-bit components
@@ -18,4 +19,7 @@ class Presenter {
                        const std::array<PresenterColour, 256>& palette) = 0;
   // Pauses until the next frame is due; a presenter that shows nothing returns at once.
   virtual void WaitFrame() = 0;
+  // What the keys do while the picture waits for them (UTF-8), for a title bar or the like;
+  // empty when it waits for none. The text screen never shows it.
+  virtual void SetStatus(std::string_view status) { (void)status; }
 };

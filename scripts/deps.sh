@@ -5,11 +5,12 @@
 #   scripts/deps.sh bench  the benchmarks
 #   scripts/deps.sh fuzz   the fuzz targets
 set -euo pipefail
-run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libcli11-dev libspng-dev libimagequant-dev)
+run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libcli11-dev libspng-dev libimagequant-dev
+     libsixel-dev zlib1g-dev)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
-  test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps imagemagick
-                  python3 python3-pil) ;;
+  test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps x11-utils
+                  imagemagick python3 python3-pil openbox xdotool xterm kitty) ;;
   bench) packages=("${run[@]}" libbenchmark-dev xvfb tmux) ;;
   fuzz) packages=("${run[@]}" clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;

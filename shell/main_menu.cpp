@@ -129,7 +129,7 @@ void DisplayPicture(const std::string& name) {
   RequireGraphicsDriver();
   ShowBmpFile(name);
   if (CurrentSettings.ScreenMode != "DiskVid") RequireOpenGraphicsScreen();
-  PaletteControls();
+  PaletteControls(PaletteEnd::Closes);
   CloseGraphicsScreen();
 }
 

@@ -12,6 +12,7 @@ class HeadlessPresenter : public Presenter {
   void Present(std::span<const std::uint8_t> pixels, int width, int height,
                const std::array<PresenterColour, 256>& palette) override;
   void WaitFrame() override {}
+  void SetStatus(std::string_view status) override { status_ = status; }
 
   bool IsOpen() const { return open_; }
   int Width() const { return width_; }
@@ -20,6 +21,7 @@ class HeadlessPresenter : public Presenter {
   long Frames() const { return frames_; }
   const std::vector<std::uint8_t>& LastFrame() const { return pixels_; }
   const std::array<PresenterColour, 256>& LastPalette() const { return palette_; }
+  const std::string& Status() const { return status_; }
   // Writes the last frame as a binary PPM picture.
   bool SavePpm(const std::string& path) const;
 
@@ -29,4 +31,5 @@ class HeadlessPresenter : public Presenter {
   long frames_ = 0;
   std::vector<std::uint8_t> pixels_;
   std::array<PresenterColour, 256> palette_{};
+  std::string status_;
 };

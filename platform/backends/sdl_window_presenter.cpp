@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,12 @@ bool GraphicsCardPresent() {
   return std::filesystem::exists("/dev/nvidiactl", error);
 }
 
+std::string Title(std::string_view status) {
+  std::string title = "VORLAX";
+  if (!status.empty()) title.append(" \u2014 ").append(status);
+  return title;
+}
+
 bool SamePalette(const std::array<PresenterColour, 256>& a,
                  const std::array<PresenterColour, 256>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
@@ -127,11 +134,24 @@ void SdlWindowPresenter::Open(int width, int height) {
   SDL_Rect desktop{0, 0, width, height};
   if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
   const int roomX = desktop.w * kDesktopPercent / 100, roomY = desktop.h * kDesktopPercent / 100;
-  const int scale = std::max(1, std::min(roomX / width, roomY / height));
 
-  window_ = SDL_CreateWindow("VORLAX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             width * scale, height * scale, SDL_WINDOW_SHOWN);
+  // The window is made hidden at the size the desktop's units allow, then sized again in real
+  // pixels: a desktop that scales its windows (a high-density screen) would otherwise show the
+  // picture tiny, or enlarged by smoothing. Where desktop units are pixels nothing changes.
+  window_ = SDL_CreateWindow(Title(status_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return;
+  int units = width, pixels = width, unused = 0;
+  SDL_GetWindowSize(window_, &units, &unused);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
+  const double density = units > 0 && pixels > units ? static_cast<double>(pixels) / units : 1.0;
+  const int scale = std::max(1, std::min(static_cast<int>(roomX * density) / width,
+                                         static_cast<int>(roomY * density) / height));
+  SDL_SetWindowSize(window_, static_cast<int>(std::ceil(width * scale / density)),
+                    static_cast<int>(std::ceil(height * scale / density)));
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowWindow(window_);
   if (!SDL_GetWindowSurface(window_)) {
     Close();
     return;
@@ -248,6 +268,19 @@ void SdlWindowPresenter::Draw(int first, int end) {
   }
 }
 
+void SdlWindowPresenter::SetStatus(std::string_view status) {
+  status_ = status;
+  if (window_) SDL_SetWindowTitle(window_, Title(status_).c_str());
+}
+
+void SdlWindowPresenter::ToggleFullScreen() {
+  fullScreen_ = !fullScreen_;
+  // The desktop's own size, so that no video mode changes; the picture is centred on it in
+  // whole pixels once the new surface comes.
+  SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (drawn_) Draw(0, height_);
+}
+
 bool SdlWindowPresenter::Showing() const {
   return window_ != nullptr;
 }
@@ -288,14 +321,25 @@ void SdlWindowPresenter::Handle(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN: {
-      const int code = KeyDownCode(event.key.keysym);
+      // F11 and Alt+Enter are the window's own: full screen and back.
+      const SDL_Keysym& keysym = event.key.keysym;
+      const bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
+      if (keysym.sym == SDLK_F11 || (enter && (keysym.mod & KMOD_ALT))) {
+        if (window_ && event.key.repeat == 0) ToggleFullScreen();
+        break;
+      }
+      const int code = KeyDownCode(keysym);
       if (code != kKeyNone) Push(code);
       break;
     }
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) Push(27);  // the close button acts as Esc
       // Shown again, or of another size: drawn whole (a new surface is laid out afresh).
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED && window_ && drawn_) Draw(0, height_);
+      if ((event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+          window_ && drawn_) {
+        Draw(0, height_);
+      }
       break;
     default:
       break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backends/desktop_module.h"
@@ -35,6 +36,8 @@ class SdlWindowPresenter : public PictureWindow {
   int PollKey() override;
   bool Showing() const override;
   void WaitFrame() override;
+  // The title names the program and tells what the keys do while they wait.
+  void SetStatus(std::string_view status) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -42,6 +45,7 @@ class SdlWindowPresenter : public PictureWindow {
   void PumpEventsIfDue();
   void Handle(const SDL_Event& event);
   void Push(int key);
+  void ToggleFullScreen();
   // Rows first .. end - 1 of the shown frame into the window; every row when the window's
   // surface is new.
   void Draw(int first, int end);
@@ -57,6 +61,8 @@ class SdlWindowPresenter : public PictureWindow {
   int scale_ = 1, left_ = 0, top_ = 0;
   std::array<std::uint32_t, 256> colours_{};
   std::vector<std::uint32_t> line_;  // one row of the picture as it goes on the surface
+  std::string status_;
+  bool fullScreen_ = false;  // F11 or Alt+Enter; kept for the screens that follow
   std::deque<int> keys_;
   Clock::time_point lastFrame_{}, lastPump_{};
 };

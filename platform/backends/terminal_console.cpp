@@ -2,13 +2,17 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -41,9 +45,27 @@ SCREEN* terminal = nullptr;
 bool cursesActive = false;
 std::terminate_handler previousTerminate = nullptr;
 
+// Set from a picture's thread, written by whichever way the program leaves.
+std::mutex restoreMutex;
+std::string restoreBytes;
+
+void WriteToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 void LeaveCurses() {
   if (!cursesActive) return;
   cursesActive = false;
+  {
+    std::lock_guard lock(restoreMutex);
+    WriteToTerminal(restoreBytes);
+    restoreBytes.clear();
+  }
   endwin();
 }
 
@@ -117,6 +139,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+void SetTerminalRestore(std::string bytes) {
+  std::lock_guard lock(restoreMutex);
+  restoreBytes = std::move(bytes);
+}
 
 int DosAltKey(int key) {
   // The scan codes of the letter keys, row by row of the keyboard, and of the digit row.
@@ -454,4 +481,34 @@ void TerminalConsole::HoldTextDrawing(bool hold) {
     clearok(curscr, TRUE);
     drawn_ = false;
   }
+}
+
+std::string TerminalConsole::Ask(std::string_view query,
+                                 const std::function<bool(std::string_view)>& complete,
+                                 std::chrono::milliseconds limit) {
+  std::string answers;
+  if (!cursesActive) return answers;
+  WriteToTerminal(query);
+  const auto deadline = Clock::now() + limit;
+  while (!complete(answers)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&in, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) break;
+    answers.append(buffer, static_cast<std::size_t>(got));
+  }
+  return answers;
+}
+
+void TerminalConsole::GiveBackKeys(std::string_view keys) {
+  if (!cursesActive) return;
+  // Curses hands back the last key given back first.
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    ungetch(static_cast<unsigned char>(*key));
 }

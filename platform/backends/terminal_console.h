@@ -4,7 +4,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/console_backend.h"
 
@@ -17,6 +19,10 @@ int DosAltKey(int key);
 char32_t Cp437ToUnicode(unsigned char code);
 // The screen as plain lines, trailing blanks dropped, blank rows at top and bottom left out.
 std::string TrimmedScreenText(const TextScreen& screen, bool utf8);
+
+// Bytes the terminal gets when the program gives it back, however it ends (a title to put back,
+// pictures to take away), before curses restores its modes; empty for none.
+void SetTerminalRestore(std::string bytes);
 
 class TerminalConsole : public ConsoleBackend {
  public:
@@ -33,6 +39,14 @@ class TerminalConsole : public ConsoleBackend {
   bool BreakPending() override;
   void Finish(const TextScreen& screen) override;
   void HoldTextDrawing(bool hold) override;
+
+  // Writes the query to the terminal and reads what comes back until complete says it is all
+  // there or the time is up. Only between key reads, as the console's reads would take it.
+  std::string Ask(std::string_view query, const std::function<bool(std::string_view)>& complete,
+                  std::chrono::milliseconds limit);
+  // Keys that were read past the console (while the terminal was asked something): they are
+  // the next keys, in their order.
+  void GiveBackKeys(std::string_view keys);
 
  private:
   bool NeedsDrawing(const TextScreen& screen) const;

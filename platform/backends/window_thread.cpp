@@ -65,6 +65,9 @@ void WindowThread::Run() {
         case Command::Kind::Frame:
           window->Present(command.pixels, command.width, command.height, command.palette);
           break;
+        case Command::Kind::Status:
+          window->SetStatus(command.status);
+          break;
         case Command::Kind::Task:
           command.result.set_value(command.task());
           break;
@@ -111,6 +114,7 @@ bool WindowThread::FallenBack() {
     fallback_->Open(width_, height_);
     if (frame) fallback_->Present(frame->pixels, frame->width, frame->height, frame->palette);
   }
+  if (fallback_ && !status_.empty()) fallback_->SetStatus(status_);
   return true;
 }
 
@@ -161,6 +165,18 @@ void WindowThread::Present(std::span<const std::uint8_t> pixels, int width, int 
     frame.palette = palette;
   }
   wake_.notify_one();
+}
+
+void WindowThread::SetStatus(std::string_view status) {
+  status_ = status;
+  if (FallenBack()) {
+    if (fallback_) fallback_->SetStatus(status);
+    return;
+  }
+  Command command;
+  command.kind = Command::Kind::Status;
+  command.status = status;
+  Push(std::move(command));
 }
 
 void WindowThread::WaitFrame() {

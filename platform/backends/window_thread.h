@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,7 @@ class WindowThread : public PictureWindow {
   void Present(std::span<const std::uint8_t> pixels, int width, int height,
                const std::array<PresenterColour, 256>& palette) override;
   void WaitFrame() override;
+  void SetStatus(std::string_view status) override;
   int PollKey() override;
   bool Showing() const override;
 
@@ -49,8 +51,9 @@ class WindowThread : public PictureWindow {
  private:
   using Clock = std::chrono::steady_clock;
   struct Command {
-    enum class Kind { Open, Close, Frame, Task } kind = Kind::Open;
+    enum class Kind { Open, Close, Frame, Status, Task } kind = Kind::Open;
     int width = 0, height = 0;
+    std::string status;
     std::vector<std::uint8_t> pixels;
     std::array<PresenterColour, 256> palette{};
     std::function<bool()> task;
@@ -78,6 +81,7 @@ class WindowThread : public PictureWindow {
   // The program's side, used on its thread only.
   bool open_ = false;
   int width_ = 0, height_ = 0;
+  std::string status_;
   bool fellBack_ = false;
   Clock::time_point lastFrame_{};
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,9 +33,11 @@ class CountingConsole : public ScriptedConsole {
  public:
   void Idle(const TextScreen& screen) override {
     ++idles;
+    if (onIdle) onIdle();
     ScriptedConsole::Idle(screen);
   }
   int idles = 0;
+  std::function<void()> onIdle;
 };
 
 class PaletteControlsTest : public DisplayFixture<CountingConsole> {
@@ -102,6 +105,38 @@ TEST_F(PaletteControlsTest, BeepsOnEntryAndAfterEveryKey) {
                                                   console.Sounds().end());
     EXPECT_EQ(sounds.size(), c.beeps) << c.keys;
     for (const auto& sound : sounds) EXPECT_EQ(sound, std::make_pair(1000, 100)) << c.keys;
+  }
+}
+
+// The presenter is told what the keys do while they wait (a window shows it in its title), and
+// that nothing waits once the controls end.
+TEST_F(PaletteControlsTest, ThePresenterIsToldWhatTheKeysDoWhileTheyWait) {
+  const std::string keys = "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 ";
+  const std::string map = "U up \u00B7 D down \u00B7 Q back";
+  const struct {
+    PaletteEnd end;
+    const char* typed;
+    std::vector<std::string> seen;  // at each key wait and each round of the map display
+  } cases[] = {
+      {PaletteEnd::SavesFile, "x", {keys + "any other key saves"}},
+      {PaletteEnd::Closes, "x", {keys + "any other key closes"}},
+      {PaletteEnd::SavesFile,
+       "Pqx",
+       {keys + "any other key saves", map, keys + "any other key saves"}},
+  };
+  Open("SVGA256", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> seen;
+    const auto note = [&] {
+      if (seen.empty() || seen.back() != presenter.Status()) seen.push_back(presenter.Status());
+    };
+    console.OnWait(note);
+    console.onIdle = note;
+    console.Type(c.typed);
+    PaletteControls(c.end);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(presenter.Status(), "");
   }
 }
 

@@ -58,6 +58,7 @@ class FakeWindow : public PictureWindow {
     log_.Add(FrameText(pixels, width, height, palette));
   }
   void WaitFrame() override { log_.Add("wait"); }
+  void SetStatus(std::string_view status) override { log_.Add("status " + std::string(status)); }
   int PollKey() override {
     std::lock_guard lock(keysMutex);
     if (keys.empty()) return kKeyNone;
@@ -76,7 +77,7 @@ class FakeWindow : public PictureWindow {
 };
 
 // One step of the program, as it calls the picture window.
-enum class Step { Open, FrameA, FrameB, Close };
+enum class Step { Open, FrameA, FrameB, Status, Close };
 
 void Take(PictureWindow& window, Step step) {
   const std::vector<std::uint8_t> a = {1, 2}, b = {3, 4};
@@ -91,6 +92,9 @@ void Take(PictureWindow& window, Step step) {
       break;
     case Step::FrameB:
       window.Present(b, 2, 1, palette);
+      break;
+    case Step::Status:
+      window.SetStatus("keys");
       break;
     case Step::Close:
       window.Close();
@@ -114,16 +118,17 @@ TEST(WindowThread, WhatIsHandedOverReachesTheWindowInOrderAndAWaitingFrameIsRepl
           return std::make_unique<FakeWindow>(log);
         },
         nullptr);
-    for (Step step :
-         {Step::Open, Step::FrameA, Step::FrameB, Step::Close, Step::Open, Step::FrameA}) {
+    for (Step step : {Step::Open, Step::FrameA, Step::FrameB, Step::Status, Step::Close, Step::Open,
+                      Step::FrameA}) {
       Take(thread, step);
     }
     EXPECT_TRUE(thread.Showing());
     gate.open.set_value();
     EXPECT_TRUE(thread.WindowCameUp());
   }  // the thread ends once everything handed over is done
-  const std::vector<std::string> expected = {"open 2x1", "frame 2x1 3,4 red 9", "close",
-                                             "open 2x1", "frame 2x1 1,2 red 9", "gone"};
+  const std::vector<std::string> expected = {
+      "open 2x1", "frame 2x1 3,4 red 9", "status keys", "close",
+      "open 2x1", "frame 2x1 1,2 red 9", "gone"};
   EXPECT_EQ(log.Lines(), expected);
 }
 
@@ -162,6 +167,8 @@ TEST(WindowThread, WhereNoWindowComesUpTheFallbackTakesOverWhereTheProgramWas) {
       {{Step::Open, Step::FrameA, Step::FrameB}, {"open 2x1", "frame 2x1 3,4 red 9"}},
       {{Step::Open, Step::FrameA, Step::Close}, {}},
       {{Step::Open, Step::FrameA, Step::Close, Step::Open}, {"open 2x1"}},
+      {{Step::Open, Step::FrameA, Step::Status},
+       {"open 2x1", "frame 2x1 1,2 red 9", "status keys"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fallback.size());

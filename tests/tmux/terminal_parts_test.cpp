@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sixel.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +22,8 @@
 #include <vector>
 
 #include "platform/backends/terminal_console.h"
+#include "platform/backends/terminal_graphics.h"
+#include "platform/backends/terminal_picture.h"
 #include "platform/backends/terminal_picture_presenter.h"
 
 namespace {
@@ -82,10 +88,13 @@ TEST(TerminalText, DosCharactersAndTheLastWords) {
 }
 
 // Standard input and output become an 80 x 25 pseudo-terminal, whose output is read and dropped
-// so that curses never blocks on a full buffer. Keys are typed at the other end.
+// so that curses never blocks on a full buffer. Keys are typed at the other end. A terminal that
+// answers queries is scripted by `answer`: given all that was written so far, what the terminal
+// sends back now (the same answer is never sent twice).
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
+  using Answer = std::function<std::string(const std::string& written)>;
+  explicit PseudoTerminal(Answer answer = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -102,9 +111,18 @@ class PseudoTerminal {
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     close(slave);
-    drain_ = std::thread([fd = master_] {
+    drain_ = std::thread([fd = master_, answer = std::move(answer)] {
       char buffer[4096];
-      while (read(fd, buffer, sizeof buffer) > 0) {
+      std::string written, answered;
+      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+        written.append(buffer, static_cast<std::size_t>(got));
+        if (!answer) continue;
+        const std::string reply = answer(written);
+        if (reply.empty() || reply == answered) continue;
+        answered = reply;
+        if (write(fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) {
+          std::perror("answering from the pseudo-terminal");
+        }
       }
     });
   }
@@ -204,6 +222,125 @@ TEST(TerminalKeys, EscWithAKeyRightBehindItIsAltAndALoneEscStaysEsc) {
   EXPECT_EQ(alt, kKeyExtended + 35);
   EXPECT_EQ(escape, 27);
   EXPECT_EQ(after, 'x');
+}
+
+TEST(TerminalGraphicsAnswers, AnswersAreToldFromTheKeysTypedAmongThem) {
+  const struct {
+    std::string bytes;
+    bool complete, kitty, sixel;
+    int cellWidth, cellHeight, registers;
+    std::string keys;
+  } cases[] = {
+      {"\x1b[?62;4;22c", true, false, true, 0, 0, 0, ""},
+      {"\x1b[?64;22c", true, false, false, 0, 0, 0, ""},
+      {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c", true, true, false, 10, 20, 0, ""},
+      {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;22c", true, false, false, 0, 0, 0, ""},
+      {"\x1b[?1;0;256S\x1b[?63;1;4c", true, false, true, 0, 0, 256, ""},
+      {"\x1b[?1;3;0S\x1b[?63;4c", true, false, true, 0, 0, 0, ""},  // the registers unknown
+      // Keys before, between and after, an arrow key among them; an answer cut short is keys.
+      {"h\x1b[6;16;8t6\x1b[A\x1b[?62;4cq", true, false, true, 8, 16, 0, "h6\x1b[Aq"},
+      {"x\x1b[?62;4", false, false, false, 0, 0, 0, "x\x1b[?62;4"},
+      {"", false, false, false, 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const GraphicsAnswers answers = ReadGraphicsAnswers(c.bytes);
+    EXPECT_EQ(answers.complete, c.complete) << c.bytes;
+    EXPECT_EQ(answers.kitty, c.kitty) << c.bytes;
+    EXPECT_EQ(answers.sixel, c.sixel) << c.bytes;
+    EXPECT_EQ(answers.cellWidth, c.cellWidth) << c.bytes;
+    EXPECT_EQ(answers.cellHeight, c.cellHeight) << c.bytes;
+    EXPECT_EQ(answers.colourRegisters, c.registers) << c.bytes;
+    EXPECT_EQ(answers.keys, c.keys) << c.bytes;
+  }
+}
+
+TEST(TerminalGraphicsAnswers, KittyBeforeSixelAndTheVariableOverAll) {
+  GraphicsAnswers both;
+  both.kitty = both.sixel = true;
+  both.cellWidth = 9;
+  both.cellHeight = 18;
+  GraphicsAnswers sixelWithoutCells;
+  sixelWithoutCells.sixel = true;
+  const struct {
+    GraphicsAnswers answers;
+    const char* override;
+    GraphicsKind kind;
+    int cellWidth;
+  } cases[] = {
+      {both, nullptr, GraphicsKind::Kitty, 9},
+      {both, "sixel", GraphicsKind::Sixel, 9},
+      {both, "blocks", GraphicsKind::Blocks, 9},
+      {both, "something else", GraphicsKind::Kitty, 9},
+      // Without a cell size no picture can be placed in pixels, unless the user asks for it.
+      {sixelWithoutCells, nullptr, GraphicsKind::Blocks, 0},
+      {sixelWithoutCells, "sixel", GraphicsKind::Sixel, 8},
+      {GraphicsAnswers{}, "kitty", GraphicsKind::Kitty, 8},
+  };
+  for (const auto& c : cases) {
+    const TerminalGraphics graphics = ChooseTerminalGraphics(c.answers, c.override);
+    EXPECT_EQ(graphics.kind, c.kind) << (c.override ? c.override : "-");
+    EXPECT_EQ(graphics.cellWidth, c.cellWidth) << (c.override ? c.override : "-");
+  }
+}
+
+// The real console asks a scripted terminal, which may type a key while it answers: the key is
+// the console's next key all the same.
+TEST(TerminalGraphicsDetection, TheTerminalsAnswersDecideAndKeysTypedMeanwhileStay) {
+  const struct {
+    const char* terminal;
+    std::string answer;  // sent once the queries have come
+    GraphicsKind kind;
+    int cellWidth, cellHeight;
+  } cases[] = {
+      {"sixel", "k\x1b[?1;0;256S\x1b[6;20;10t\x1b[?62;4;22c", GraphicsKind::Sixel, 10, 20},
+      {"kitty", "\x1b_Gi=31;OK\x1b\\k\x1b[6;18;9t\x1b[?62;22c", GraphicsKind::Kitty, 9, 18},
+      {"neither", "\x1b[6;18;9t\x1b[?62;22ck", GraphicsKind::Blocks, 9, 18},
+      {"nothing in time", "k", GraphicsKind::Blocks, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    bool ready = false;
+    TerminalGraphics graphics;
+    int key = kKeyNone;
+    {
+      PseudoTerminal tty([&](const std::string& written) {
+        return written.find("\x1b[c") != std::string::npos ? c.answer : std::string();
+      });
+      ready = tty.Ready();
+      if (ready) {
+        TerminalConsole console;
+        graphics = DetectTerminalGraphics(console, STDOUT_FILENO);
+        TextScreen screen;
+        key = console.WaitKey(screen, 2000);
+      }
+    }
+    if (!ready) GTEST_SKIP() << "no pseudo-terminal here";
+    EXPECT_EQ(graphics.kind, c.kind);
+    EXPECT_EQ(graphics.cellWidth, c.cellWidth);
+    EXPECT_EQ(graphics.cellHeight, c.cellHeight);
+    EXPECT_EQ(key, 'k');
+  }
+}
+
+TEST(TerminalGraphicsDetection, BlocksAskedForAreUsedWithoutAskingTheTerminal) {
+  bool ready = false, asked = false;
+  TerminalGraphics graphics;
+  setenv("VORLAX_TERMINAL_GRAPHICS", "blocks", 1);
+  {
+    PseudoTerminal tty([&](const std::string& written) {
+      if (written.find("\x1b[c") != std::string::npos) asked = true;
+      return std::string();
+    });
+    ready = tty.Ready();
+    if (ready) {
+      TerminalConsole console;
+      graphics = DetectTerminalGraphics(console, STDOUT_FILENO);
+    }
+  }  // the other end has read everything by now
+  unsetenv("VORLAX_TERMINAL_GRAPHICS");
+  if (!ready) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(graphics.kind, GraphicsKind::Blocks);
+  EXPECT_FALSE(asked);
 }
 
 TEST(PictureFit, ShrinksToTheTerminalKeepingTheAspectAndCentres) {
@@ -436,6 +573,187 @@ TEST_F(TerminalPictureTest, ALargePictureIsSampledDownKeepingItsShape) {
   EXPECT_EQ(terminal.At(24, left).upper, Colour(10));
   EXPECT_EQ(terminal.At(24, left + 75).upper, Colour(20));
   EXPECT_EQ(terminal.At(24, left + 75).lower, Colour(30));
+}
+
+// The pictures written in a terminal's own pixels, decoded as such a terminal would: where each
+// goes (the cursor's cell and, for kitty, the pixels into it) and its pixels.
+struct PixelPicture {
+  int row = 0, column = 0, offsetX = 0, offsetY = 0;  // from 1, as the cursor moves say
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+};
+
+std::vector<unsigned char> FromBase64(std::string_view text) {
+  std::vector<unsigned char> bytes;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int value = -1;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    if (c >= '0' && c <= '9') value = c - '0' + 52;
+    if (c == '+') value = 62;
+    if (c == '/') value = 63;
+    if (value < 0) continue;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    if ((count += 6) >= 8) bytes.push_back(static_cast<unsigned char>(bits >> (count -= 8)));
+  }
+  return bytes;
+}
+
+// The value of key=value in a kitty command's keys, or -1.
+int KittyKey(std::string_view keys, std::string_view key) {
+  for (std::size_t at = 0; at < keys.size();) {
+    const std::size_t end = std::min(keys.find(',', at), keys.size());
+    const std::string_view pair = keys.substr(at, end - at);
+    if (pair.starts_with(key) && pair.size() > key.size() && pair[key.size()] == '=') {
+      return std::atoi(std::string(pair.substr(key.size() + 1)).c_str());
+    }
+    at = end + 1;
+  }
+  return -1;
+}
+
+// Cursor moves (ESC [ row ; column H) and the pictures after them.
+std::vector<PixelPicture> DecodePixelPictures(const std::string& bytes, GraphicsKind kind) {
+  std::vector<PixelPicture> pictures;
+  int row = 1, column = 1;
+  std::string keys, data;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes.compare(i, 2, "\x1b[") == 0) {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+      if (end < bytes.size() && bytes[end] == 'H') {
+        std::sscanf(bytes.c_str() + i + 2, "%d;%d", &row, &column);
+      }
+      i = end + 1;
+    } else if (kind == GraphicsKind::Kitty && bytes.compare(i, 3, "\x1b_G") == 0) {
+      const std::size_t end = bytes.find("\x1b\\", i);
+      const std::string command = bytes.substr(i + 3, end - i - 3);
+      const std::size_t semicolon = command.find(';');
+      const std::string commandKeys = command.substr(0, semicolon);
+      i = end + 2;
+      if (commandKeys.starts_with("a=d")) continue;  // a deletion
+      if (commandKeys.find("a=T") != std::string::npos) {
+        keys = commandKeys;
+        data.clear();
+      }
+      data += command.substr(semicolon + 1);
+      if (KittyKey(commandKeys, "m") == 1) continue;
+      PixelPicture picture{row,
+                           column,
+                           KittyKey(keys, "X"),
+                           KittyKey(keys, "Y"),
+                           KittyKey(keys, "s"),
+                           KittyKey(keys, "v"),
+                           {}};
+      std::vector<unsigned char> rgb = FromBase64(data);
+      if (keys.find("o=z") != std::string::npos) {
+        std::vector<unsigned char> unpacked(static_cast<std::size_t>(picture.width) *
+                                            picture.height * 3);
+        uLongf size = unpacked.size();
+        EXPECT_EQ(uncompress(unpacked.data(), &size, rgb.data(), rgb.size()), Z_OK);
+        unpacked.resize(size);
+        rgb = unpacked;
+      }
+      EXPECT_EQ(rgb.size(), static_cast<std::size_t>(picture.width) * picture.height * 3);
+      for (std::size_t p = 0; p + 2 < rgb.size(); p += 3) {
+        picture.pixels.push_back(Rgb{rgb[p], rgb[p + 1], rgb[p + 2]});
+      }
+      pictures.push_back(picture);
+    } else if (kind == GraphicsKind::Sixel && bytes.compare(i, 2, "\x1bP") == 0) {
+      const std::size_t end = bytes.find("\x1b\\", i) + 2;
+      std::string sixel = bytes.substr(i, end - i);
+      unsigned char* indices = nullptr;
+      unsigned char* palette = nullptr;
+      int width = 0, height = 0, colours = 0;
+      EXPECT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()),
+                                 static_cast<int>(sixel.size()), &indices, &width, &height,
+                                 &palette, &colours, nullptr),
+                SIXEL_OK);
+      PixelPicture picture{row, column, 0, 0, width, height, {}};
+      for (int p = 0; p < width * height; ++p) {
+        const unsigned char* c = palette + 3 * indices[p];
+        picture.pixels.push_back(Rgb{c[0], c[1], c[2]});
+      }
+      std::free(indices);
+      std::free(palette);
+      pictures.push_back(picture);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return pictures;
+}
+
+// The picture drawn in pixels into a terminal with cells of 10 x 20 (the file written has no
+// size: it is taken as 80 x 24 cells), decoded and compared pixel by pixel.
+TEST_F(TerminalPictureTest, PixelPicturesShowEveryPixelInWholeSquaresWithTheScreensColours) {
+  for (const GraphicsKind kind : {GraphicsKind::Kitty, GraphicsKind::Sixel}) {
+    SCOPED_TRACE(kind == GraphicsKind::Kitty ? "kitty" : "sixel");
+    TerminalPicture picture(fd, TerminalGraphics{kind, 10, 20, 256});
+    constexpr int kWidth = 64, kHeight = 40;
+    std::vector<std::uint8_t> pixels(kWidth * kHeight);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+    picture.Open(kWidth, kHeight);
+    picture.Present(pixels, kWidth, kHeight, palette);
+    // Another palette: every colour shows changed in the next frame.
+    std::array<PresenterColour, 256> other = palette;
+    for (PresenterColour& c : other) c.green = 200;
+    WaitForTheNextFrame();
+    picture.Present(pixels, kWidth, kHeight, other);
+    picture.Close();
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got;
+         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      readSoFar += static_cast<std::size_t>(got);
+    }
+
+    const std::vector<PixelPicture> shown = DecodePixelPictures(bytes, kind);
+    ASSERT_EQ(shown.size(), 2u);
+    // 800 x 480 pixels of cells (a sixel picture keeps off the last row, which it would scroll):
+    // 12 times the picture for kitty, 11 for sixel, centred.
+    const int rows = kind == GraphicsKind::Sixel ? 23 : 24;
+    const PixelFit fit = FitPixels(kWidth, kHeight, 800, rows * 20);
+    const int scale = kind == GraphicsKind::Kitty ? 12 : 11;
+    ASSERT_EQ(fit.width, scale * kWidth);
+    // Sixel colours are whole percents: each component lies within 2 of the screen's.
+    const int tolerance = kind == GraphicsKind::Sixel ? 2 : 0;
+    for (std::size_t frame = 0; frame < shown.size(); ++frame) {
+      const PixelPicture& p = shown[frame];
+      EXPECT_EQ(p.row, fit.top / 20 + 1);
+      EXPECT_EQ(p.column, fit.left / 10 + 1);
+      if (kind == GraphicsKind::Kitty) {
+        EXPECT_EQ(p.offsetX, fit.left % 10);
+        EXPECT_EQ(p.offsetY, fit.top % 20);
+      }
+      ASSERT_EQ(p.width, fit.width);
+      ASSERT_EQ(p.height, fit.height);
+      const auto& colours = frame == 0 ? palette : other;
+      int wrong = 0;
+      for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+          const PresenterColour& c = colours[pixels[(y / scale) * kWidth + x / scale]];
+          const Rgb& seen = p.pixels[static_cast<std::size_t>(y) * p.width + x];
+          if (std::abs(seen.red - c.red) > tolerance ||
+              std::abs(seen.green - c.green) > tolerance ||
+              std::abs(seen.blue - c.blue) > tolerance) {
+            ++wrong;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "frame " << frame;
+    }
+    // The picture goes with the screen: the colours are plain again, kitty's picture deleted.
+    const std::string restore = PictureRestore(TerminalGraphics{kind, 10, 20, 256}, false);
+    EXPECT_TRUE(bytes.ends_with(restore));
+    if (kind == GraphicsKind::Kitty) {
+      EXPECT_NE(restore.find("\x1b_Ga=d,d=I,i=1"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

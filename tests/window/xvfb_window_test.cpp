@@ -278,10 +278,12 @@ std::optional<Area> WindowArea(const Screenshot& shot) {
   return Area{left, top, right - left + 1, bottom - top + 1};
 }
 
-// What is wrong with the window in the shot, or an empty text when it shows the picture whole in
-// the given colours, every picture pixel a square of whole screen pixels.
-std::string WindowFault(const Screenshot& shot, Rgb Block::*colour) {
-  const std::optional<Area> area = WindowArea(shot);
+// What is wrong with the picture in the area of the shot (by default the window found on the black
+// desktop), or an empty text when it shows the picture whole in the given colours, every picture
+// pixel a square of whole screen pixels.
+std::string WindowFault(const Screenshot& shot, Rgb Block::*colour,
+                        std::optional<Area> area = std::nullopt) {
+  if (!area) area = WindowArea(shot);
   if (!area) return "no window on the screen";
   const int scale = area->width / kPictureWidth;
   if (area->width != scale * kPictureWidth || area->height != scale * kPictureHeight) {
@@ -306,6 +308,86 @@ std::string WindowFault(const Screenshot& shot, Rgb Block::*colour) {
     }
   }
   return "";
+}
+
+// A program of the test's own on the display (a window manager); it goes when the object goes.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::vector<std::string>& words, const std::string& display,
+                    const fs::path& log) {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (auto& w : copy) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("DISPLAY=", 0) != 0) environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~BackgroundProgram() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// What is wrong with the picture in the area, every pixel of it compared: each block's colour
+// within tolerance in every component (a terminal may show colours a little off).
+std::string PictureFault(const Screenshot& shot, const Area& area, Rgb Block::*colour,
+                         int tolerance) {
+  const int scale = area.width / kPictureWidth;
+  if (scale < 1 || area.width != scale * kPictureWidth || area.height != scale * kPictureHeight) {
+    return "picture area " + std::to_string(area.width) + "x" + std::to_string(area.height) +
+           " is no whole multiple of the picture";
+  }
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const Block& b = kBlocks[(y / scale / kBlockHeight) * kColumns + x / scale / kBlockWidth];
+      const Rgb want = b.*colour, seen = shot.At(area.left + x, area.top + y);
+      if (std::abs(seen.red - want.red) > tolerance ||
+          std::abs(seen.green - want.green) > tolerance ||
+          std::abs(seen.blue - want.blue) > tolerance) {
+        return "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") of the picture shows " +
+               Text(seen) + ", not " + Text(want);
+      }
+    }
+  }
+  return "";
+}
+
+// How two shots of a terminal's text screen differ, or an empty text when they show the same.
+// Other programs change the free disk space that the main menu shows: the pixels of one text line
+// may differ, no more.
+std::string ScreenDifference(const Screenshot& before, const Screenshot& after) {
+  constexpr int kLineHeight = 24;  // a terminal's cell at most, in these tests
+  if (before.width != after.width || before.height != after.height) return "another size";
+  int top = after.height, bottom = -1;
+  for (int y = 0; y < after.height; ++y) {
+    for (int x = 0; x < after.width; ++x) {
+      if (before.At(x, y) == after.At(x, y)) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (bottom < 0 || bottom - top < kLineHeight) return "";
+  return "pixels differ from row " + std::to_string(top) + " to row " + std::to_string(bottom);
 }
 
 class XvfbWindowTest : public ::testing::Test {
@@ -379,6 +461,62 @@ class XvfbWindowTest : public ::testing::Test {
     return text.rfind("EXIT=", 0) == 0 ? std::atoi(text.c_str() + 5) : -1;
   }
 
+  // An X tool's output on the private display.
+  std::string X(const std::string& command) const {
+    return Output("DISPLAY=" + display_.Name() + " " + command + " 2>/dev/null");
+  }
+  // The program's window: its id, title and place on the screen (the part it draws in).
+  std::string WindowId() const {
+    const std::string ids = X("xdotool search --class vorlax");
+    return ids.substr(0, ids.find('\n'));
+  }
+  std::string Title(const std::string& id) const {
+    std::string title = X("xdotool getwindowname " + id);
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
+  std::optional<Area> Geometry(const std::string& id) const {
+    std::istringstream lines(X("xwininfo -id " + id));
+    Area area;
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const auto value = [&](const char* label, int& into) {
+        const std::size_t at = line.find(label);
+        if (at == std::string::npos) return;
+        into = std::atoi(line.c_str() + at + std::string(label).size());
+        ++found;
+      };
+      value("Absolute upper-left X:", area.left);
+      value("Absolute upper-left Y:", area.top);
+      value("Width:", area.width);
+      value("Height:", area.height);
+    }
+    if (found != 4) return std::nullopt;
+    return area;
+  }
+  // Polls until the window has the size (at any place when left is negative) and shows the
+  // picture in the start colours in the picture area (the window's, by default), with nothing
+  // but black around it in the window.
+  std::string WaitForWindow(const std::string& id, const Area& expected,
+                            std::optional<Area> picture = std::nullopt) const {
+    std::string fault = "no window";
+    WaitFor([&] {
+      const std::optional<Area> area = Geometry(id);
+      if (!area || area->width != expected.width || area->height != expected.height ||
+          (expected.left >= 0 && (area->left != expected.left || area->top != expected.top))) {
+        fault = area ? "window at " + std::to_string(area->left) + "," + std::to_string(area->top) +
+                           " of " + std::to_string(area->width) + "x" + std::to_string(area->height)
+                     : "no window";
+        return false;
+      }
+      const std::optional<Screenshot> shot = Shoot();
+      fault =
+          shot ? WindowFault(*shot, &Block::startColour, picture.value_or(*area)) : "no screenshot";
+      return fault.empty();
+    });
+    return fault;
+  }
+
   fs::path root_, work_;
   VirtualDisplay display_;
   std::optional<TmuxServer> tmux_;
@@ -411,6 +549,190 @@ TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePale
   ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
   tmux_->Type("q");
   EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+}
+
+// With a window manager, as on a desktop: the title names the program and what the keys do while
+// they wait, and F11 or Alt+Enter puts the picture on the whole screen, scaled by the largest
+// whole factor and centred, and back.
+TEST_F(XvfbWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWholePixels) {
+  for (const char* tool : {"openbox", "xdotool", "xwininfo"}) {
+    if (!HasCommand(tool))
+      GTEST_SKIP() << tool << " is not installed (openbox, xdotool, x11-utils)";
+  }
+  const BackgroundProgram windowManager({"openbox", "--sm-disable"}, display_.Name(),
+                                        root_ / "openbox.log");
+  ASSERT_TRUE(windowManager.Started());
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+
+  StartProgram();
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("d");
+  tmux_->Type("i");
+  ASSERT_TRUE(tmux_->WaitForText("Select Video Mode:")) << tmux_->Pane();
+  tmux_->Press("Enter");  // 320 x 200: twice as large fits 90% of the 1024 x 768 desktop
+
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = WindowId()).empty(); })) << "no window";
+  const Area windowed{-1, -1, 2 * kPictureWidth, 2 * kPictureHeight};
+  ASSERT_EQ(WaitForWindow(id, windowed), "");
+  // Three times as large fills the screen best; the rest of it is black.
+  const Area screen{0, 0, kDesktopWidth, kDesktopHeight};
+  const Area centred{(kDesktopWidth - 3 * kPictureWidth) / 2,
+                     (kDesktopHeight - 3 * kPictureHeight) / 2, 3 * kPictureWidth,
+                     3 * kPictureHeight};
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    X("xdotool windowactivate --sync " + id + " key " + key);
+    EXPECT_EQ(WaitForWindow(id, screen, centred), "");
+    const std::optional<Screenshot> shot = Shoot();
+    ASSERT_TRUE(shot);
+    const std::optional<Area> drawn = WindowArea(*shot);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->left, centred.left);
+    EXPECT_EQ(drawn->top, centred.top);
+    EXPECT_EQ(drawn->width, centred.width);
+    X("xdotool windowactivate --sync " + id + " key " + key);
+    EXPECT_EQ(WaitForWindow(id, windowed), "");
+  }
+
+  // The map display (P) draws over the picture: the titles come last.
+  const std::string keys = "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 ";
+  const struct {
+    const char* typed;
+    std::string title;
+  } titles[] = {
+      {"", "VORLAX \u2014 " + keys + "any other key closes"},  // D saves no file
+      {"p", "VORLAX \u2014 U up \u00B7 D down \u00B7 Q back"},
+      {"q", "VORLAX \u2014 " + keys + "any other key closes"},
+  };
+  for (const auto& t : titles) {
+    tmux_->Type(t.typed);
+    EXPECT_TRUE(WaitFor([&] { return Title(id) == t.title; })) << t.typed << ": " << Title(id);
+  }
+
+  tmux_->Type("x");
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("q");
+  EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+}
+
+// The real binary in a terminal emulator on the private display, itself without a display, so
+// that the picture goes into the terminal: in sixel in xterm (its sixel support and 256 colour
+// registers switched on), in the kitty graphics protocol in kitty where kitty runs here. Keys are
+// typed into the terminal's window through the X server.
+TEST_F(XvfbWindowTest, TerminalsShowThePictureInTheirOwnPixelsAndTheTextScreenComesBack) {
+  if (!HasCommand("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+  // The program; its exit code lands beside its folder.
+  std::string program = "cd " + Quoted(work_.string()) +
+                        " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "
+                        "ASAN_OPTIONS=detect_leaks=0 \"";
+  program += VORLAX_BINARY;
+  program += "\"; echo EXIT=$? > ../exit.txt";
+  const struct {
+    const char* terminal;
+    const char* windowClass;
+    std::vector<std::string> words;
+    int tolerance;  // sixel colours are whole percents; kitty's are the bytes sent
+  } terminals[] = {
+      {"xterm",
+       "xterm",
+       {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-bg", "black", "-fg",
+        "white", "-geometry", "120x40+0+0", "-e", "sh", "-c", program},
+       2},
+      {"kitty",
+       "kitty",
+       {"kitty",
+        "--config",
+        "NONE",
+        "-o",
+        "background=black",
+        "-o",
+        "foreground=white",
+        "-o",
+        "cursor_blink_interval=0",
+        "-o",
+        "enable_audio_bell=no",
+        "-o",
+        "initial_window_width=800",
+        "-o",
+        "initial_window_height=600",
+        "-o",
+        "remember_window_size=no",
+        "sh",
+        "-c",
+        program},
+       0},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.terminal);
+    if (!HasCommand(t.terminal)) {
+      std::printf("skipped %s: not installed\n", t.terminal);
+      continue;
+    }
+    fs::remove(root_ / "exit.txt");
+    const BackgroundProgram terminal(t.words, display_.Name(), root_ / "terminal.log");
+    ASSERT_TRUE(terminal.Started());
+    std::string id;
+    if (!WaitFor([&] {
+          const std::string ids = X(std::string("xdotool search --class ") + t.windowClass);
+          return !(id = ids.substr(0, ids.find('\n'))).empty();
+        })) {
+      // kitty needs OpenGL, which a machine may lack even on a virtual display.
+      std::printf("skipped %s: its window did not come\n%s\n", t.terminal,
+                  FileText(root_ / "terminal.log").c_str());
+      continue;
+    }
+    const auto type = [&](const std::string& keys) {
+      X("xdotool windowfocus --sync " + id + " type --delay 30 " + Quoted(keys));
+    };
+    // The main menu, once the screen stands still: what must come back after the picture. (The
+    // window has the keyboard first: a terminal draws its cursor hollow without it.)
+    X("xdotool windowfocus --sync " + id);
+    std::optional<Screenshot> menu;
+    ASSERT_TRUE(WaitFor([&] {
+      std::optional<Screenshot> before = Shoot();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      menu = Shoot();
+      return before && menu && WindowArea(*menu) && before->pixels == menu->pixels;
+    }));
+
+    const std::string title = Title(id);
+    type("di");
+    X("xdotool windowfocus --sync " + id + " key Return");  // 320 x 200, the proposed mode
+    // The terminal's title says what the window's would, and is put back afterwards.
+    const std::string keys = "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 ";
+    EXPECT_TRUE(WaitFor([&] {
+      return Title(id) == "VORLAX \u2014 " + keys + "any other key closes";
+    })) << Title(id);
+    for (Rgb Block::*colour : {&Block::startColour, &Block::fileColour}) {
+      std::string fault = "no screenshot";
+      EXPECT_TRUE(WaitFor([&] {
+        const std::optional<Screenshot> shot = Shoot();
+        const std::optional<Area> area = shot ? WindowArea(*shot) : std::nullopt;
+        fault = !area ? "nothing on the screen" : PictureFault(*shot, *area, colour, t.tolerance);
+        return fault.empty();
+      })) << fault;
+      type("o");  // the file's own colours
+    }
+    type("x");  // (after O, a second O) and no palette key: the picture closes
+    std::string difference;
+    EXPECT_TRUE(WaitFor([&] {
+      const std::optional<Screenshot> shot = Shoot();
+      difference = shot ? ScreenDifference(*menu, *shot) : "no screenshot";
+      return difference.empty();
+    })) << "the text screen did not come back as it was: "
+        << difference;
+    EXPECT_EQ(Title(id), title);
+    type("q");
+    EXPECT_EQ(ExitCode(), 0);
+  }
 }
 
 }  // namespace
