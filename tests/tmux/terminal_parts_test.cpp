@@ -17,8 +17,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/backends/terminal_console.h"
@@ -754,6 +756,31 @@ TEST_F(TerminalPictureTest, PixelPicturesShowEveryPixelInWholeSquaresWithTheScre
       EXPECT_NE(restore.find("\x1b_Ga=d,d=I,i=1"), std::string::npos);
     }
   }
+}
+
+// A sixel terminal with fewer colour registers than the screen has colours (xterm keeps 16 unless
+// told more) gets the nearest colours it can show, no more of them than it has registers.
+TEST_F(TerminalPictureTest, SixelWithFewRegistersKeepsToThem) {
+  TerminalPicture picture(fd, TerminalGraphics{GraphicsKind::Sixel, 10, 20, 16});
+  constexpr int kWidth = 64, kHeight = 40;
+  std::vector<std::uint8_t> pixels(kWidth * kHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
+  picture.Open(kWidth, kHeight);
+  picture.Present(pixels, kWidth, kHeight, palette);
+  picture.Close();
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t got; (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    readSoFar += static_cast<std::size_t>(got);
+  }
+  const std::vector<PixelPicture> shown = DecodePixelPictures(bytes, GraphicsKind::Sixel);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].width, 11 * kWidth);
+  std::set<std::tuple<int, int, int>> colours;
+  for (const Rgb& c : shown[0].pixels) colours.insert({c.red, c.green, c.blue});
+  EXPECT_LE(colours.size(), 16u);
+  EXPECT_GT(colours.size(), 1u);
 }
 
 }  // namespace
