@@ -75,7 +75,7 @@ std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
         const DesktopModule* module = Module();
         return std::unique_ptr<PictureWindow>(module ? module->openWindow() : nullptr);
       },
-      fallback);
+      fallback, true);
 }
 
 bool SoundCardMayExist(const fs::path& root) {
@@ -108,7 +108,7 @@ bool PlayTone(int hz, int ms) {
   };
   // SDL is set up from one thread at a time: where a window's thread runs, the tone is played
   // there.
-  if (WindowThread* window = WindowThread::Running()) {
+  if (WindowThread* window = WindowThread::TaskHost()) {
     if (const std::optional<bool> played = window->RunTask(play)) return *played;
   }
   return play();

@@ -11,17 +11,20 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 constexpr auto kEventInterval = std::chrono::milliseconds(4);
 constexpr std::size_t kMaxQueuedKeys = 64;  // like a keyboard buffer: later keys are dropped
 
-std::atomic<WindowThread*> running{nullptr};
+std::atomic<WindowThread*> taskHost{nullptr};
 
 }  // namespace
 
-WindowThread::WindowThread(Factory makeWindow, PictureWindow* fallback)
-    : makeWindow_(std::move(makeWindow)), fallback_(fallback), thread_([this] { Run(); }) {
-  running = this;
+WindowThread::WindowThread(Factory makeWindow, PictureWindow* fallback, bool hostsTasks)
+    : makeWindow_(std::move(makeWindow)),
+      fallback_(fallback),
+      hostsTasks_(hostsTasks),
+      thread_([this] { Run(); }) {
+  if (hostsTasks_) taskHost = this;
 }
 
 WindowThread::~WindowThread() {
-  running = nullptr;
+  if (hostsTasks_) taskHost = nullptr;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -30,8 +33,8 @@ WindowThread::~WindowThread() {
   thread_.join();
 }
 
-WindowThread* WindowThread::Running() {
-  return running;
+WindowThread* WindowThread::TaskHost() {
+  return taskHost;
 }
 
 void WindowThread::Run() {

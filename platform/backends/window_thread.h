@@ -25,8 +25,10 @@ class WindowThread : public PictureWindow {
  public:
   using Factory = std::function<std::unique_ptr<PictureWindow>()>;
   // makeWindow runs on the thread and gives nothing where no window can come up; fallback (or
-  // nullptr: nothing shown) then takes the picture and the keys.
-  WindowThread(Factory makeWindow, PictureWindow* fallback);
+  // nullptr: nothing shown) then takes the picture and the keys. hostsTasks: the window's
+  // library may be used from one thread at a time, so the process's other work with it (the
+  // tone) is run on this thread while it exists (see TaskHost).
+  WindowThread(Factory makeWindow, PictureWindow* fallback, bool hostsTasks = false);
   ~WindowThread() override;
   WindowThread(const WindowThread&) = delete;
   WindowThread& operator=(const WindowThread&) = delete;
@@ -45,8 +47,8 @@ class WindowThread : public PictureWindow {
   // Runs task on the window's thread, after what was handed over before, and gives its result;
   // nothing where the window did not come up (the caller then runs it itself).
   std::optional<bool> RunTask(const std::function<bool()>& task);
-  // The window thread of the process, while one exists.
-  static WindowThread* Running();
+  // The window thread that hosts the tasks, while one exists.
+  static WindowThread* TaskHost();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -67,6 +69,7 @@ class WindowThread : public PictureWindow {
 
   Factory makeWindow_;
   PictureWindow* fallback_;
+  bool hostsTasks_;
 
   std::mutex mutex_;               // guards what follows up to the program's side
   std::condition_variable wake_;   // for the thread: commands, or the end

@@ -210,7 +210,7 @@ TEST(WindowThread, TasksRunOnTheWindowsThreadOrAreGivenBackWhereNoWindowCameUp) 
           if (!comesUp) return nullptr;
           return std::make_unique<FakeWindow>(log);
         },
-        nullptr);
+        nullptr, true);
     std::thread::id ranOn;
     const std::optional<bool> result = thread.RunTask([&] {
       ranOn = std::this_thread::get_id();
@@ -223,9 +223,14 @@ TEST(WindowThread, TasksRunOnTheWindowsThreadOrAreGivenBackWhereNoWindowCameUp) 
       EXPECT_EQ(result, std::nullopt);
       EXPECT_EQ(ranOn, std::thread::id());
     }
-    EXPECT_EQ(WindowThread::Running(), &thread);
+    EXPECT_EQ(WindowThread::TaskHost(), &thread);
+    {
+      // A picture thread of another kind (the terminal's) hosts no tasks.
+      const WindowThread other([] { return std::unique_ptr<PictureWindow>(); }, nullptr);
+      EXPECT_EQ(WindowThread::TaskHost(), &thread);
+    }
   }
-  EXPECT_EQ(WindowThread::Running(), nullptr);
+  EXPECT_EQ(WindowThread::TaskHost(), nullptr);
 }
 
 }  // namespace

@@ -393,9 +393,6 @@ std::string ScreenDifference(const Screenshot& before, const Screenshot& after) 
 class XvfbWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !VORLAX_WINDOW
-    GTEST_SKIP() << "a build without the window";
-#endif
     for (const char* tool : {"Xvfb", "tmux", "import"}) {
       if (!HasCommand(tool)) {
         GTEST_SKIP() << tool << " is not installed (packages xvfb, tmux, imagemagick)";
@@ -522,7 +519,15 @@ class XvfbWindowTest : public ::testing::Test {
   std::optional<TmuxServer> tmux_;
 };
 
+// A build without the window shows the picture in the terminal only.
+#if VORLAX_WINDOW
+#define SKIP_WITHOUT_THE_WINDOW()
+#else
+#define SKIP_WITHOUT_THE_WINDOW() GTEST_SKIP() << "a build without the window"
+#endif
+
 TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePaletteKeys) {
+  SKIP_WITHOUT_THE_WINDOW();
   for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
     fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
   }
@@ -555,6 +560,7 @@ TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePale
 // they wait, and F11 or Alt+Enter puts the picture on the whole screen, scaled by the largest
 // whole factor and centred, and back.
 TEST_F(XvfbWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWholePixels) {
+  SKIP_WITHOUT_THE_WINDOW();
   for (const char* tool : {"openbox", "xdotool", "xwininfo"}) {
     if (!HasCommand(tool))
       GTEST_SKIP() << tool << " is not installed (openbox, xdotool, x11-utils)";
@@ -679,28 +685,37 @@ TEST_F(XvfbWindowTest, TerminalsShowThePictureInTheirOwnPixelsAndTheTextScreenCo
     fs::remove(root_ / "exit.txt");
     const BackgroundProgram terminal(t.words, display_.Name(), root_ / "terminal.log");
     ASSERT_TRUE(terminal.Started());
+    // The terminal's window as it stands on the screen (a terminal may make others meanwhile).
     std::string id;
-    if (!WaitFor([&] {
-          const std::string ids = X(std::string("xdotool search --class ") + t.windowClass);
-          return !(id = ids.substr(0, ids.find('\n'))).empty();
-        })) {
+    const auto findWindow = [&] {
+      const std::string ids =
+          X(std::string("xdotool search --onlyvisible --class ") + t.windowClass);
+      return !(id = ids.substr(0, ids.find('\n'))).empty();
+    };
+    if (!WaitFor(findWindow)) {
       // kitty needs OpenGL, which a machine may lack even on a virtual display.
       std::printf("skipped %s: its window did not come\n%s\n", t.terminal,
                   FileText(root_ / "terminal.log").c_str());
       continue;
     }
+    // Keys go where the keyboard's focus is; with no window manager it falls back to the window
+    // under the pointer when a window goes, so the pointer waits in the terminal too.
     const auto type = [&](const std::string& keys) {
-      X("xdotool windowfocus --sync " + id + " type --delay 30 " + Quoted(keys));
+      X("xdotool mousemove --window " + id + " 20 20 windowfocus --sync " + id +
+        " type --delay 30 " + Quoted(keys));
     };
     // The main menu, once the screen stands still: what must come back after the picture. (The
     // window has the keyboard first: a terminal draws its cursor hollow without it.)
-    X("xdotool windowfocus --sync " + id);
     std::optional<Screenshot> menu;
     ASSERT_TRUE(WaitFor([&] {
+      if (!findWindow()) return false;
+      X("xdotool mousemove --window " + id + " 20 20 windowfocus --sync " + id);
       std::optional<Screenshot> before = Shoot();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       menu = Shoot();
-      return before && menu && WindowArea(*menu) && before->pixels == menu->pixels;
+      // The menu's 25 rows, not the cursor of a terminal that shows nothing yet.
+      const std::optional<Area> text = menu ? WindowArea(*menu) : std::nullopt;
+      return before && text && text->height > kDesktopHeight / 3 && before->pixels == menu->pixels;
     }));
 
     const std::string title = Title(id);
