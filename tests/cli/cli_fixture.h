@@ -144,25 +144,10 @@ struct Bmp8 {
   }
 };
 
-// A picture whose pixel (x, y), y from the top, is rule(x, y); 8 bits unless told otherwise.
-template <typename Rule>
-BmpSpec RulePicture(int width, int height, Rule rule, int bitCount = 8) {
-  BmpSpec bmp;
-  bmp.width = width;
-  bmp.height = height;
-  bmp.bitCount = bitCount;
-  for (int y = 0; y < height; ++y) {
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint8_t>(rule(x, y)));
-    bmp.rows.push_back(row);
-  }
-  return bmp;
-}
-
 // A depth picture with plateaus, slopes and sudden falls (which the error-correcting algorithms
 // treat apart), 203 pixels wide so that its rows need padding, 150 rows high.
 inline BmpSpec StepsDepth() {
-  return RulePicture(203, 150, [](int x, int y) {
+  return Picture(203, 150, [](int x, int y) {
     const int dx = x - 100, dy = y - 70;
     if (dx * dx + dy * dy < 40 * 40) return 30;
     if (x > 150 && y < 60) return 18;
@@ -172,7 +157,7 @@ inline BmpSpec StepsDepth() {
 
 // A pattern of many colours, its own palette a rainbow.
 inline BmpSpec ColourPattern() {
-  BmpSpec bmp = RulePicture(64, 48, [](int x, int y) { return (x * 7 + y * 13 + x * y) % 256; });
+  BmpSpec bmp = Picture(64, 48, [](int x, int y) { return (x * 7 + y * 13 + x * y) % 256; });
   for (int k = 0; k < 256; ++k) {
     bmp.palette.push_back(RGBQUAD{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k),
                                   static_cast<std::uint8_t>((k * 5) % 256), 0});

@@ -74,12 +74,12 @@ TEST_F(CliTest, OtherKindsOfBmpAreReadAsKeyHReadsThem) {
   };
   const Kinds kinds[] = {
       {"4-bit depth, 1-bit pattern",
-       RulePicture(
+       Picture(
            90, 70, [](int x, int y) { return (x + y) / 9 % 16; }, 4),
-       RulePicture(
+       Picture(
            45, 20, [](int x, int y) { return (x / 3 + y / 4) % 2; }, 1)},
       {"1-bit depth, RLE8 pattern",
-       RulePicture(
+       Picture(
            77, 41, [](int x, int) { return x / 20 % 2; }, 1),
        RunLengthPattern(50, 9)},
   };
@@ -186,7 +186,7 @@ TEST_F(CliTest, FailuresWithFilesSayWhichAndWhyAndLeaveNothing) {
   fs::create_hard_link("TORUS.BMP", "LINK.BMP");
   fs::create_directory("A_FOLDER.BMP");
   WriteBytes("SHORT.BMP", {'B', 'M', 1, 2, 3});
-  BmpSpec rle4 = RulePicture(
+  BmpSpec rle4 = Picture(
       8, 8, [](int x, int) { return x; }, 4);
   rle4.compression = 2;
   WriteBmp("RLE4.BMP", rle4);
@@ -216,8 +216,7 @@ TEST_F(CliTest, FailuresWithFilesSayWhichAndWhyAndLeaveNothing) {
 // A disk that fills up during the run: a failed write, no output, no temporary file. A small
 // tmpfs where this user may mount one, else a file size limit that the output passes.
 TEST_F(CliTest, AFullDiskLeavesNoOutputBehind) {
-  WriteBmp("BIG.BMP",
-           RulePicture(1000, 300, [](int x, int y) { return (x / 50 + y / 50) % 4 * 8; }));
+  WriteBmp("BIG.BMP", Picture(1000, 300, [](int x, int y) { return (x / 50 + y / 50) % 4 * 8; }));
   fs::create_directory("disk");
   const bool mounted = mount("tmpfs", "disk", "tmpfs", 0, "size=128k") == 0;
   const std::string limit = mounted ? "" : "ulimit -f 128; ";

@@ -39,20 +39,20 @@ struct ReportCase {
 };
 
 std::vector<ReportCase> ReportCases() {
-  BmpSpec rle4 = RulePicture(
+  BmpSpec rle4 = Picture(
       8, 6, [](int x, int) { return x; }, 4);
   rle4.compression = 2;
-  BmpSpec trueColour = RulePicture(
+  BmpSpec trueColour = Picture(
       5, 3, [](int, int) { return 0; }, 24);
   return {
       {"EIGHT.BMP", ColourPattern(), 256,
        "Type Of BMP (# Bits/Pixel): 8 (256-Color) Best Format for VORLAX"},
       {"FOUR.BMP",
-       RulePicture(
+       Picture(
            9, 4, [](int x, int) { return x; }, 4),
        16, "Size Of Color Info: 64"},
       {"ONE.BMP",
-       RulePicture(
+       Picture(
            33, 2, [](int x, int) { return x % 2; }, 1),
        2, "Type Of BMP (# Bits/Pixel): 1 (2-Color)"},
       {"RLE4.BMP", rle4, 16,

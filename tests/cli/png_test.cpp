@@ -41,7 +41,7 @@ class PngTest : public CliTest {
   void ExpectSameHideAsDepths(const std::string& png, const std::vector<int>& depths,
                               const std::string& options) {
     ASSERT_EQ(depths.size(), static_cast<std::size_t>(kWidth * kHeight));
-    WriteBmp("EXPECTED.BMP", RulePicture(kWidth, kHeight, [&](int x, int y) {
+    WriteBmp("EXPECTED.BMP", Picture(kWidth, kHeight, [&](int x, int y) {
                return depths[static_cast<std::size_t>(y * kWidth + x)];
              }));
     const CliOutcome fromPng =

@@ -18,21 +18,6 @@
 #include "tests/support/bmp_builder.h"
 #include "tests/support/whole_program.h"
 
-// An 8-bit picture whose pixel (x, y), y from the top, is rule(x, y).
-template <typename Rule>
-BmpSpec Picture(int width, int height, Rule rule, int bitCount = 8) {
-  BmpSpec bmp;
-  bmp.width = width;
-  bmp.height = height;
-  bmp.bitCount = bitCount;
-  for (int y = 0; y < height; ++y) {
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint8_t>(rule(x, y)));
-    bmp.rows.push_back(row);
-  }
-  return bmp;
-}
-
 // The output file as the run left it.
 struct OutputFile {
   std::vector<std::uint8_t> bytes;

@@ -37,3 +37,18 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 
 // A picture whose every row is `row` (left to right), `height` rows high, 8 bits.
 BmpSpec UniformRows8(int width, int height, const std::vector<std::uint8_t>& row);
+
+// A picture whose pixel (x, y), y from the top, is rule(x, y); 8 bits unless told otherwise.
+template <typename Rule>
+BmpSpec Picture(int width, int height, Rule rule, int bitCount = 8) {
+  BmpSpec bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bitCount = bitCount;
+  for (int y = 0; y < height; ++y) {
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint8_t>(rule(x, y)));
+    bmp.rows.push_back(row);
+  }
+  return bmp;
+}
