@@ -25,29 +25,34 @@ void Store(std::int64_t position, std::uint8_t value) {
   }
 }
 
-// Reads `count` bytes and throws them away, so the file stays at the next row. Reading rather than
-// seeking keeps a truncated file a read error.
-void Discard(BinaryFile& file, std::int64_t count) {
+// Reads `count` bytes of `next` (the row's bytes in order) and throws them away, so the file
+// stays at the next row. Reading rather than seeking keeps a truncated file a read error.
+template <class Next>
+void Discard(Next& next, std::int64_t count, std::uint8_t* sink) {
   while (count > 0) {
     const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, kRowBufferSize));
-    file.Read(Scratch.data(), chunk);
+    next(sink, chunk);
     count -= static_cast<std::int64_t>(chunk);
   }
 }
 
 // Reads one stored row of `rowBytes` bytes into `target`, keeping what fits.
-std::int64_t ReadStoredRow(BinaryFile& file, std::int64_t rowBytes, std::uint8_t* target) {
+template <class Next>
+std::int64_t ReadStoredRow(Next& next, std::int64_t rowBytes, std::uint8_t* target,
+                           std::uint8_t* sink) {
   if (rowBytes <= 0) return 0;
   const std::int64_t kept = std::min<std::int64_t>(rowBytes, kRowBufferSize);
-  file.Read(target, static_cast<std::size_t>(kept));
-  Discard(file, rowBytes - kept);
+  next(target, static_cast<std::size_t>(kept));
+  Discard(next, rowBytes - kept, sink);
   return kept;
 }
 
-}  // namespace
-
-std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& info,
-                                    std::array<std::uint8_t, kRowBufferSize>& target) {
+// An uncompressed row from `next(data, count)`, which hands over the row's bytes in order;
+// `scratch` takes the packed bytes of 1- and 4-bit rows and those of rows too wide to keep.
+template <class Next>
+std::size_t UnpackUncompressedRow(Next&& next, const BITMAPINFOHEADER& info,
+                                  std::array<std::uint8_t, kRowBufferSize>& target,
+                                  std::array<std::uint8_t, kRowBufferSize>& scratch) {
   const std::int64_t width = info.biWidth;
   if (width <= 0) return 0;
   // Only positions inside the row buffer are stored; the rest of an over-long row is dropped.
@@ -60,13 +65,14 @@ std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& in
   switch (info.biBitCount) {
     case 8:
       // Straight into the buffer: the padding bytes land behind the last pixel.
-      stored = ReadStoredRow(file, (width + 3) / 4 * 4, target.data());
+      stored = ReadStoredRow(next, (width + 3) / 4 * 4, target.data(), scratch.data());
       break;
     case 4: {
-      const std::int64_t kept = ReadStoredRow(file, (width + 7) / 8 * 4, Scratch.data());
+      const std::int64_t kept =
+          ReadStoredRow(next, (width + 7) / 8 * 4, scratch.data(), scratch.data());
       const std::int64_t used = std::min((width + 1) / 2, kept);
       for (std::int64_t k = 0; k < used; ++k) {
-        const std::uint8_t byte = Scratch[static_cast<std::size_t>(k)];
+        const std::uint8_t byte = scratch[static_cast<std::size_t>(k)];
         store(2 * k, byte >> 4);
         store(2 * k + 1, byte & 0x0F);
       }
@@ -74,10 +80,11 @@ std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& in
       break;
     }
     case 1: {
-      const std::int64_t kept = ReadStoredRow(file, (width + 31) / 32 * 4, Scratch.data());
+      const std::int64_t kept =
+          ReadStoredRow(next, (width + 31) / 32 * 4, scratch.data(), scratch.data());
       const std::int64_t used = std::min((width + 7) / 8, kept);
       for (std::int64_t k = 0; k < used; ++k) {
-        const std::uint8_t byte = Scratch[static_cast<std::size_t>(k)];
+        const std::uint8_t byte = scratch[static_cast<std::size_t>(k)];
         for (int j = 0; j < 8; ++j) store(8 * k + j, (byte >> (7 - j)) & 1);
       }
       stored = 8 * used;
@@ -87,6 +94,27 @@ std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& in
       break;  // a bit count the reader does not take: nothing read, the target unchanged
   }
   return static_cast<std::size_t>(std::min<std::int64_t>(stored, kRowBufferSize));
+}
+
+}  // namespace
+
+std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& info,
+                                    std::array<std::uint8_t, kRowBufferSize>& target) {
+  return UnpackUncompressedRow(
+      [&file](std::uint8_t* data, std::size_t count) { file.Read(data, count); }, info, target,
+      Scratch);
+}
+
+std::size_t ReadUncompressedRowAt(const BinaryFile& file, std::int64_t offset,
+                                  const BITMAPINFOHEADER& info,
+                                  std::array<std::uint8_t, kRowBufferSize>& target) {
+  std::array<std::uint8_t, kRowBufferSize> scratch;  // this thread's own
+  return UnpackUncompressedRow(
+      [&file, &offset](std::uint8_t* data, std::size_t count) {
+        file.ReadAt(offset, data, count);
+        offset += static_cast<std::int64_t>(count);
+      },
+      info, target, scratch);
 }
 
 namespace {

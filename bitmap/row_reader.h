@@ -19,6 +19,11 @@ void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info);
 // positions it stored, which are always 0 .. count - 1.
 std::size_t ReadUncompressedRowInto(BinaryFile& file, const BITMAPINFOHEADER& info,
                                     std::array<std::uint8_t, kRowBufferSize>& target);
+// The same for the row whose bytes begin at `offset` (ReadAt: the file's position is left as it
+// is), safe on several threads at once.
+std::size_t ReadUncompressedRowAt(const BinaryFile& file, std::int64_t offset,
+                                  const BITMAPINFOHEADER& info,
+                                  std::array<std::uint8_t, kRowBufferSize>& target);
 
 // Bytes of every row of an uncompressed 1-, 4- or 8-bit picture (each read stores the same
 // positions of RowBuffer); 0 for any other picture, whose rows differ in length or store nothing.

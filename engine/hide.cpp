@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
@@ -226,15 +227,18 @@ bool RowsIndependent() {
          CurrentSettings.RepeatScale <= PatternHeaders.info.biWidth;
 }
 
-// One row made side by side: what it is made from, and what it becomes.
+// One row made side by side: what it is made from, and what it becomes. The rows are left
+// uninitialised: only the positions the reads store and the row's pixels are ever read.
 struct RowJob {
   int row = 0;
-  std::array<std::uint8_t, kRowBufferSize> pattern{};  // the pattern row as read
-  std::array<std::uint8_t, kRowBufferSize> read{};     // the input row as read
-  std::array<std::uint8_t, kRowBufferSize> made{};
+  std::int64_t inputOffset = 0;                      // where the input row's bytes begin
+  std::array<std::uint8_t, kRowBufferSize> pattern;  // the pattern row as read
+  std::array<std::uint8_t, kRowBufferSize> read;     // the input row as read
+  std::array<std::uint8_t, kRowBufferSize> made;
   std::size_t patternStored = 0;  // positions 0 .. n - 1 of each that the reads stored
   std::size_t readStored = 0;
-  std::exception_ptr fault;
+  std::exception_ptr failedRead;  // reading the input row failed: nothing was made
+  std::exception_ptr fault;       // making the row failed
 };
 
 // A thread's own working rows.
@@ -245,31 +249,64 @@ struct WorkRows {
 
 constexpr int kRowsPerBatch = 256;
 
-// A batch of rows: read, then made by the pool, then marked, drawn and written.
+// A batch of rows: their pattern rows read, then read and made by the pool, then marked, drawn
+// and written.
 struct RowBatch {
-  std::vector<RowJob> jobs = std::vector<RowJob>(kRowsPerBatch);
+  // Not zeroed: a run's first rows would otherwise wait for megabytes of zeros.
+  std::unique_ptr<RowJob[]> jobs = std::make_unique_for_overwrite<RowJob[]>(kRowsPerBatch);
   int count = 0;
-  std::exception_ptr failedRead;  // the read after the batch's last row failed
+  std::exception_ptr failedRead;  // reading the pattern row after the batch's last row failed
 };
 
-// The same rows as MakeRowsInTurn, their computation spread over the cores while this thread
-// reads the next rows and writes the ones made: the files are read, and each row is marked,
-// drawn, stamped, written and followed by the stop key's poll, in order on this thread. RowBuffer
-// is as it would be wherever it is read (the caption's rows) and when the run ends. A failed read
-// ends the run after the rows read before it, as it would one row at a time.
+// What rows made side by side work with, kept from one run to the next, so that a session's later
+// runs start their threads and take their megabytes of rows only once.
+struct RowWorkshop {
+  explicit RowWorkshop(int threads)
+      : pool(threads), work(static_cast<std::size_t>(pool.Threads())) {}
+  std::array<RowBatch, 2> batches;
+  RowPool pool;
+  std::vector<WorkRows> work;  // one for each thread of the pool
+};
+
+RowWorkshop& Workshop(int threads) {
+  static std::unique_ptr<RowWorkshop> kept;
+  if (!kept || kept->pool.Threads() != threads) {
+    kept.reset();
+    kept = std::make_unique<RowWorkshop>(threads);
+  }
+  return *kept;
+}
+
+// The same rows as MakeRowsInTurn, spread over the cores: each thread of the pool reads its rows
+// of the input where they lie in the file and makes them, while this thread reads the pattern's
+// rows in turn and writes the rows made; each row is marked, drawn, stamped, written and followed
+// by the stop key's poll, in order on this thread. RowBuffer is as it would be wherever it is
+// read (the caption's rows) and when the run ends. A failed read ends the run after the rows read
+// before it, as it would one row at a time.
 void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   const int width = InputHeaders.info.biWidth;
   const int height = InputHeaders.info.biHeight;
   const auto repeat = static_cast<std::size_t>(CurrentSettings.RepeatScale);
+  const std::int64_t inputRowBytes = UncompressedRowBytes(InputHeaders.info);
   PrepareDepthTable();
   const RowGeometry geometry = CurrentRow;
-  std::array<RowBatch, 2> batches;
-  RowPool pool(threads);
-  std::vector<WorkRows> work(static_cast<std::size_t>(pool.Threads()));
+  RowWorkshop& workshop = Workshop(threads);
+  std::array<RowBatch, 2>& batches = workshop.batches;
+  RowPool& pool = workshop.pool;
+  std::vector<WorkRows>& work = workshop.work;
   RowBatch* making = nullptr;
   const std::function<void(int, int)> make = [&](int item, int thread) {
     RowJob& job = making->jobs[static_cast<std::size_t>(item)];
     WorkRows& rows = work[static_cast<std::size_t>(thread)];
+    job.failedRead = nullptr;
+    job.fault = nullptr;
+    try {
+      job.readStored =
+          ReadUncompressedRowAt(run.inputFile, job.inputOffset, InputHeaders.info, job.read);
+    } catch (...) {
+      job.failedRead = std::current_exception();
+      return;
+    }
     try {
       RowGeometry own = geometry;
       own.row = job.row;
@@ -287,6 +324,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   } settle{pool};
 
   int nextRow = height - 1;  // the next row to read
+  std::int64_t nextOffset = run.inputFile.Position();
   const auto read = [&](RowBatch& batch) {
     batch.count = 0;
     batch.failedRead = nullptr;
@@ -294,13 +332,13 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
       for (; batch.count < kRowsPerBatch && nextRow >= 0; ++batch.count, --nextRow) {
         RowJob& job = batch.jobs[static_cast<std::size_t>(batch.count)];
         job.row = nextRow;
-        job.fault = nullptr;
         // Uncompressed rows: each read stores the same positions, so they go straight into the
         // row's own buffers.
         if (run.patternFile.AtEnd()) run.patternFile.Seek(PatternHeaders.file.bfOffBits);
         job.patternStored =
             ReadUncompressedRowInto(run.patternFile, PatternHeaders.info, job.pattern);
-        job.readStored = ReadUncompressedRowInto(run.inputFile, InputHeaders.info, job.read);
+        job.inputOffset = nextOffset;
+        nextOffset += inputRowBytes;
       }
     } catch (...) {
       batch.failedRead = std::current_exception();
@@ -329,6 +367,8 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
 
     for (int item = 0; item < current.count; ++item) {
       const RowJob& job = current.jobs[static_cast<std::size_t>(item)];
+      // One at a time, the run would end here, before the row is marked.
+      if (job.failedRead) std::rethrow_exception(job.failedRead);
       CurrentRow.row = job.row;
       MarkProgress(job.row, run.diskVid);
       if (job.fault) std::rethrow_exception(job.fault);
@@ -365,7 +405,8 @@ int RowThreads() {
 }
 
 void MakeRows(HideRun& run, PictureWriter& output) {
-  if (rowThreads < 0 || !RowsIndependent()) {
+  // Rows are read where they lie in the file, which only a regular file allows.
+  if (rowThreads < 0 || !RowsIndependent() || !run.inputFile.IsRegular()) {
     MakeRowsInTurn(run, output);
   } else {
     MakeRowsSideBySide(run, output, RowThreads());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/signals.h"
+
 RowPool::RowPool(int threads) {
   const int helpers = std::max(threads, 1) - 1;
   for (int k = 0; k < helpers; ++k) workers_.emplace_back([this, k] { Serve(k + 1); });
@@ -27,6 +29,7 @@ void RowPool::Take(int thread, std::unique_lock<std::mutex>& lock) {
 }
 
 void RowPool::Serve(int thread) {
+  LeaveSignalsToTheMainThread();
   unsigned seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {

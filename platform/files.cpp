@@ -46,6 +46,7 @@ BinaryFile::~BinaryFile() {
 }
 
 void BinaryFile::Abandon() {
+  behind_.reset();  // the block under way is written before the file is cut and closed
   if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(stored_)));
   ::close(fd_);
   fd_ = -1;
@@ -63,6 +64,7 @@ void BinaryFile::Reset(std::string_view name, bool writing) {
   kernelPosition_ = 0;
   stored_ = 0;
   cutAtClose_ = false;
+  regular_ = false;
 }
 
 void BinaryFile::OpenRead(std::string_view name) {
@@ -78,6 +80,7 @@ void BinaryFile::OpenRead(std::string_view name) {
     }
     size_ = info.st_size;
     stored_ = size_;
+    regular_ = S_ISREG(info.st_mode);
   }
   open_ = true;
 }
@@ -87,6 +90,8 @@ void BinaryFile::Create(std::string_view name) {
   if (!nul_) {
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
+    struct stat info {};
+    regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   }
   open_ = true;
 }
@@ -98,7 +103,8 @@ void BinaryFile::CreateOver(std::string_view name) {
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
     // Only a regular file has an end to cut; a device or a pipe is written as it comes.
     struct stat info {};
-    cutAtClose_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    cutAtClose_ = regular_;
   }
   open_ = true;
 }
@@ -156,6 +162,22 @@ void BinaryFile::Read(void* data, std::size_t count) {
   }
 }
 
+void BinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t count) const {
+  RequireOpen("read");
+  if (count == 0) return;
+  if (nul_ || writing_ || offset < 0) RunTimeError(kDosReadError, "read", name_);
+  auto* target = static_cast<std::uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t got = ::pread(fd_, target, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", name_);
+    if (got == 0) RunTimeError(kDosReadError, "read", name_);
+    target += got;
+    count -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+}
+
 std::uint8_t BinaryFile::ReadByte() {
   std::uint8_t byte = 0;
   Read(&byte, 1);
@@ -179,12 +201,44 @@ void BinaryFile::Write(const void* data, std::size_t count) {
     count -= part;
     position_ += static_cast<std::int64_t>(part);
     size_ = std::max(size_, position_);
-    if (buffered_ == kBufferSize) Flush();
+    if (buffered_ == kBufferSize) HandOver();
   }
 }
 
+void BinaryFile::HandOver() {
+  if (!regular_) {
+    Flush();
+    return;
+  }
+  if (!behind_) behind_ = std::make_unique<BackgroundWriter>(fd_);
+  const std::size_t count = buffered_;
+  const std::int64_t start = bufferStart_;
+  buffered_ = 0;
+  bufferStart_ = position_;
+  const BackgroundWriter::Outcome before = behind_->Hand(buffer_, count, start);
+  stored_ = std::max(stored_, before.end);
+  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
+  // The block before failed: this one was not started, and its bytes go as a failed write's do.
+  if (before.error > 0) RunTimeError(DosErrorNumber(before.error, kDosWriteError), "write", name_);
+  if (before.error != 0) RunTimeError(kDosWriteError, "write", name_);
+}
+
+void BinaryFile::Settle() {
+  if (!behind_) return;
+  const BackgroundWriter::Outcome last = behind_->Wait();
+  stored_ = std::max(stored_, last.end);
+  if (last.error == 0) return;
+  // After a failed write the program ends: what is buffered goes with the bytes that failed.
+  buffered_ = 0;
+  bufferStart_ = position_;
+  if (last.error > 0) RunTimeError(DosErrorNumber(last.error, kDosWriteError), "write", name_);
+  RunTimeError(kDosWriteError, "write", name_);
+}
+
 void BinaryFile::Flush() {
-  if (!writing_ || fd_ < 0 || buffered_ == 0) return;
+  if (!writing_ || fd_ < 0) return;
+  Settle();
+  if (buffered_ == 0) return;
   // The bytes leave the buffer whatever happens: after a failed write the program ends, and a
   // second try at the same bytes would fail the same way.
   const std::size_t count = buffered_;
@@ -229,6 +283,7 @@ void BinaryFile::Close() {
     Abandon();
     throw;
   }
+  behind_.reset();
   const int fd = fd_;
   fd_ = -1;
   // An older, longer file's bytes behind the new end go.

@@ -4,13 +4,18 @@
 // device wherever a file is opened: reading gives end of file at once, writing discards.
 //
 // Reads and writes go through a buffer of the file's own, so a picture costs a few large system
-// calls rather than one per row. A write that fails is reported as a write, whichever later
-// operation (a seek, a flush, the close) hands the bytes to the system.
+// calls rather than one per row. A regular file's full buffers are written by a thread of the
+// file's own while the next one fills. A write that fails is reported as a write, whichever
+// later operation (a write, a seek, a flush, the close) hands bytes to the system or waits for
+// them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/background_writer.h"
 
 bool IsNulName(std::string_view name);
 
@@ -31,15 +36,20 @@ class BinaryFile {
   void CreateOver(std::string_view name);
 
   void Read(void* data, std::size_t count);  // exactly count bytes, else run-time error 100
+  // The same from `offset` on, leaving the position and the buffer as they are: for threads that
+  // read rows of one file side by side. Only a file opened for reading takes it.
+  void ReadAt(std::int64_t offset, void* data, std::size_t count) const;
+  // A regular file, whose bytes ReadAt can take in any order.
+  bool IsRegular() const { return regular_; }
   std::uint8_t ReadByte();
   void Write(const void* data, std::size_t count);
-  void Flush();  // what was written is in the file
+  void Flush();  // what was written is in the file (every block handed over is written)
   void Seek(std::int64_t offset);
   bool AtEnd() const;  // position at or beyond the end (always true for NUL)
   std::int64_t Position() const { return position_; }
   std::int64_t Size() const { return size_; }
-  // The end of what the system has taken: short of Size() by what is still buffered, or by what a
-  // failed write lost.
+  // The end of what the system has taken: short of Size() by what is still buffered or being
+  // written, or by what a failed write lost. Exact after a Flush.
   std::int64_t StoredSize() const { return stored_; }
   void Close();
 
@@ -51,8 +61,10 @@ class BinaryFile {
   void Reset(std::string_view name, bool writing);
   void RequireOpen(std::string_view what) const;
   void MoveTo(std::int64_t offset);
-  void Abandon();  // closes without a report, cut to what the system took
-  void Fill();     // reads the bytes from position_ on into the buffer
+  void Abandon();   // closes without a report, cut to what the system took
+  void Fill();      // reads the bytes from position_ on into the buffer
+  void HandOver();  // a full buffer to the file's writing thread (a regular file) or the system
+  void Settle();    // waits for the writing thread; reports the failure of what it wrote
   int fd_ = -1;
   std::string name_;
   bool open_ = false;
@@ -67,6 +79,8 @@ class BinaryFile {
   std::int64_t kernelPosition_ = 0;
   std::int64_t stored_ = 0;
   bool cutAtClose_ = false;
+  bool regular_ = false;
+  std::unique_ptr<BackgroundWriter> behind_;  // made at the first full buffer of a regular file
 };
 
 // True when both names exist and are the same file (device and inode), whatever their spelling.

@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <array>
@@ -40,4 +41,14 @@ void ReleaseEndSignals() {
 
 bool EndSignalArrived() {
   return endSignal != 0;
+}
+
+void LeaveSignalsToTheMainThread() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int own :
+       {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGXFSZ, SIGPIPE}) {
+    sigdelset(&set, own);
+  }
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }

@@ -9,3 +9,8 @@ void CatchEndSignals();
 void ReleaseEndSignals();
 // A terminating signal has arrived since the handlers were installed.
 bool EndSignalArrived();
+
+// For a helper thread of the program's own: the signals sent to the program (the terminating
+// ones, a terminal's resize, job control) are left to the main thread, whose waits they must cut
+// short. Signals that a thread's own operation raises (a fault, a file grown past its limit) stay.
+void LeaveSignalsToTheMainThread();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "shell/refusal.h"
 #include "tests/bitmap/direct_call.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/whole_program.h"
 
 namespace {
 
@@ -144,6 +146,66 @@ TEST_F(RowReaderTest, RowsWiderThanTheBufferKeepWhatFitsAndStayInStep) {
     EXPECT_EQ(RowBuffer[kRowBufferSize - 1], c.lastPixelOfSecondRow);
     EXPECT_TRUE(file.AtEnd());
     file.Close();
+  }
+}
+
+// Threads that make rows side by side read each row where it lies: the same positions and values
+// as the row read in turn, rows too wide to keep and a file cut short included.
+TEST_F(RowReaderTest, ARowReadWhereItLiesIsTheRowReadInTurn) {
+  struct Case {
+    int bits;
+    int width;
+    int rows;
+    std::size_t cut;  // bytes cut off the file's end: the last row cannot be read
+  };
+  for (const Case c : {Case{8, 101, 3, 0}, Case{4, 33, 3, 0}, Case{1, 45, 3, 0},
+                       Case{8, 5000, 2, 0}, Case{1, 40000, 2, 0}, Case{8, 64, 3, 10}}) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, width " + std::to_string(c.width));
+    BmpSpec bmp = Picture(c.width, c.rows, c.bits);
+    for (int y = 0; y < c.rows; ++y) {
+      Bytes row(static_cast<std::size_t>(c.width));
+      for (int x = 0; x < c.width; ++x)
+        row[x] = static_cast<std::uint8_t>((x * 5 + y * 3) % (1 << c.bits));
+      bmp.rows.push_back(row);
+    }
+    WriteBmp("AT.BMP", bmp);
+    Bytes bytes = ReadFileBytes("AT.BMP");
+    bytes.resize(bytes.size() - c.cut);
+    WriteFileBytes("AT.BMP", bytes);
+    file.OpenRead("AT.BMP");
+    ReadHeaders(file, headers);
+    file.Seek(headers.file.bfOffBits);
+    BinaryFile other;
+    other.OpenRead("AT.BMP");
+    const std::int64_t rowBytes = UncompressedRowBytes(headers.info);
+    for (int k = 0; k < c.rows; ++k) {
+      std::array<std::uint8_t, kRowBufferSize> inTurn;
+      std::array<std::uint8_t, kRowBufferSize> where;
+      inTurn.fill(kUntouched);
+      where.fill(kUntouched);
+      const std::int64_t offset = headers.file.bfOffBits + k * rowBytes;
+      int inTurnCode = 0;
+      int whereCode = 0;
+      std::size_t inTurnStored = 0;
+      std::size_t whereStored = 0;
+      try {
+        inTurnStored = ReadUncompressedRowInto(file, headers.info, inTurn);
+      } catch (const ProgramExit& exit) {
+        inTurnCode = exit.code;
+      }
+      try {
+        whereStored = ReadUncompressedRowAt(other, offset, headers.info, where);
+      } catch (const ProgramExit& exit) {
+        whereCode = exit.code;
+      }
+      EXPECT_EQ(whereCode, inTurnCode) << "row " << k;
+      EXPECT_EQ(whereStored, inTurnStored) << "row " << k;
+      if (inTurnCode != 0) break;
+      EXPECT_EQ(where, inTurn) << "row " << k;
+    }
+    EXPECT_EQ(other.Position(), 0);
+    file.Close();
+    other.Close();
   }
 }
 

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -170,6 +173,93 @@ TEST(BinaryFile, AFullDiskIsAWriteErrorWhereverTheBytesLeave) {
     EXPECT_EQ(exit.code, kDosWriteError) << c.what;
     EXPECT_EQ(exit.message, "Runtime error 101: cannot write /dev/full") << c.what;
   }
+}
+
+// A regular file's full buffers are written beside the program: a limit on the file's size stands
+// in for a disk that fills up. The failure is told at the next hand-over or flush, the file keeps
+// what the system took, and the bytes written after the failure are never added behind it.
+TEST(BinaryFile, ARegularFileThatFillsUpKeepsWhatTheSystemTook) {
+  TempFolder folder;
+  const std::size_t buffer = BinaryFile::kBufferSize;
+  const std::size_t limit = buffer + buffer / 2;  // the second buffer goes halfway
+  struct Case {
+    const char* what;
+    std::size_t written;  // bytes handed to Write, in blocks of 4096
+    bool flush;
+  };
+  const Case cases[] = {
+      {"the next hand-over", 4 * buffer, false},
+      {"a flush", 2 * buffer + 4096, true},
+      {"the close", 2 * buffer, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("FULL.BIN");
+    // In a child: the limit and the ignored signal are the process's own.
+    EXPECT_EXIT(
+        {
+          struct rlimit size {};
+          size.rlim_cur = size.rlim_max = limit;
+          signal(SIGXFSZ, SIG_IGN);
+          if (setrlimit(RLIMIT_FSIZE, &size) != 0) std::_Exit(3);
+          BinaryFile f;
+          const ProgramExit exit = EndingOf([&] {
+            f.CreateOver("FULL.BIN");
+            const std::vector<std::uint8_t> block(4096, 7);
+            for (std::size_t done = 0; done < c.written; done += block.size()) {
+              f.Write(block.data(), block.size());
+            }
+            if (c.flush) f.Flush();
+            f.Close();
+          });
+          const bool told = exit.code == kDosWriteError &&
+                            exit.message == "Runtime error 101: cannot write FULL.BIN";
+          std::_Exit(told && f.StoredSize() == static_cast<std::int64_t>(limit) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::filesystem::file_size("FULL.BIN"), limit);
+    EXPECT_EQ(ReadFileBytes("FULL.BIN"), std::vector<std::uint8_t>(limit, 7));
+  }
+}
+
+TEST(BinaryFile, ReadAtTakesBytesAnywhereAndLeavesThePositionAlone) {
+  TempFolder folder;
+  std::vector<std::uint8_t> bytes(3 * BinaryFile::kBufferSize / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  WriteFileBytes("DATA.BIN", bytes);
+
+  BinaryFile in;
+  in.OpenRead("DATA.BIN");
+  EXPECT_TRUE(in.IsRegular());
+  in.Seek(10);
+  EXPECT_EQ(in.ReadByte(), bytes[10]);
+  const std::size_t far = bytes.size() - 5;
+  std::uint8_t back[5] = {};
+  in.ReadAt(static_cast<std::int64_t>(far), back, 5);
+  EXPECT_TRUE(std::equal(back, back + 5, bytes.begin() + static_cast<std::ptrdiff_t>(far)));
+  EXPECT_EQ(in.Position(), 11);
+  EXPECT_EQ(in.ReadByte(), bytes[11]);  // the buffer read before is still the file's
+
+  // Past the end, or on a file that cannot be read from, as a read does.
+  const struct {
+    const char* what;
+    std::function<void()> action;
+  } failures[] = {
+      {"past the end", [&] { in.ReadAt(static_cast<std::int64_t>(far), back, 6); }},
+      {"before the start", [&] { in.ReadAt(-1, back, 1); }},
+  };
+  for (const auto& failure : failures) {
+    const ProgramExit exit = EndingOf(failure.action);
+    EXPECT_EQ(exit.code, kDosReadError) << failure.what;
+    EXPECT_EQ(exit.message, "Runtime error 100: cannot read DATA.BIN") << failure.what;
+  }
+  BinaryFile out;
+  out.Create("OUT.BIN");
+  EXPECT_EQ(EndingOf([&] { out.ReadAt(0, back, 1); }).code, kDosReadError);
+  BinaryFile nul;
+  nul.OpenRead("NUL");
+  EXPECT_FALSE(nul.IsRegular());
+  EXPECT_EQ(EndingOf([&] { nul.ReadAt(0, back, 1); }).code, kDosReadError);
 }
 
 // Reads and writes across the buffer's edges give the file's own bytes, wherever the seeks go.
