@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/cli.h"
@@ -16,18 +17,34 @@
 
 namespace {
 
+// The program's end, once the terminal is itself again: the message, then the process ends at
+// once. Everything the program wrote is closed by now; what is left (a desktop window and the
+// library behind it, threads waiting for rows to make) the system takes down with the process
+// faster than each would take itself down.
+[[noreturn]] void Leave(const ProgramExit& result) {
+  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  std::fflush(nullptr);
+  std::_Exit(result.code);
+}
+
 // In a terminal: the picture in a desktop window where one can be reached, else in the
-// terminal itself; keys from either.
-ProgramExit RunInTerminal() {
-  TerminalConsole terminal;
-  TerminalPicturePresenter inTerminal(terminal, STDOUT_FILENO, [&terminal] {
-    return DetectTerminalGraphics(terminal, STDOUT_FILENO);
-  });
-  const std::unique_ptr<WindowThread> window = OpenDesktopWindow(&inTerminal);
-  PictureWindow* picture = &inTerminal;
-  if (window) picture = window.get();
-  WindowKeysConsole console(terminal, *picture);
-  return RunVorlax(console, *picture);
+// terminal itself; keys from either. The window outlives the terminal: it closes with the
+// process.
+[[noreturn]] void RunInTerminal() {
+  std::unique_ptr<WindowThread> window;
+  ProgramExit result;
+  {
+    TerminalConsole terminal;
+    TerminalPicturePresenter inTerminal(terminal, STDOUT_FILENO, [&terminal] {
+      return DetectTerminalGraphics(terminal, STDOUT_FILENO);
+    });
+    window = OpenDesktopWindow(&inTerminal);
+    PictureWindow* picture = &inTerminal;
+    if (window) picture = window.get();
+    WindowKeysConsole console(terminal, *picture);
+    result = RunVorlax(console, *picture);
+  }
+  Leave(result);
 }
 
 }  // namespace
@@ -35,15 +52,12 @@ ProgramExit RunInTerminal() {
 int main(int argc, char** argv) {
   // Arguments ask for the command line; without them the interactive program starts.
   if (argc > 1) return RunCommandLine(argc, argv);
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) RunInTerminal();
   ProgramExit result;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    result = RunInTerminal();
-  } else {
+  {
     PipeConsole console(stdin, stdout);
     HeadlessPresenter presenter;
     result = RunVorlax(console, presenter);
   }
-  // The terminal is restored by now, so the message stays readable.
-  if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
-  return result.code;
+  Leave(result);
 }

@@ -18,13 +18,17 @@ RowPool::~RowPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void RowPool::Take(int thread, std::unique_lock<std::mutex>& lock) {
-  while (next_ < count_) {
-    const int item = next_++;
-    lock.unlock();
-    (*work_)(item, thread);
-    lock.lock();
-    if (--unfinished_ == 0) done_.notify_all();
+// Items are taken by counting, without the lock: a batch's rows take a few microseconds each, and
+// a lock for each would keep the threads waiting on each other. The batch cannot change while a
+// thread takes part in it: a new one is posted only once every item of this one is made, and the
+// thread that makes the last item has counted past the end before.
+void RowPool::Take(int thread, const std::function<void(int, int)>& work, int count) {
+  for (int item = next_.fetch_add(1); item < count; item = next_.fetch_add(1)) {
+    work(item, thread);
+    if (unfinished_.fetch_sub(1) == 1) {
+      const std::lock_guard lock(mutex_);  // so that a waiter cannot miss the news
+      done_.notify_all();
+    }
   }
 }
 
@@ -36,7 +40,16 @@ void RowPool::Serve(int thread) {
     wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
     if (stopping_) return;
     seen = batch_;
-    Take(thread, lock);
+    // Taken while the batch is known to be under way: a thread that wakes late finds it done
+    // (the counter past its end) or not yet waited for.
+    if (unfinished_.load() == 0) continue;
+    const std::function<void(int, int)>& work = *work_;
+    const int count = count_;
+    ++takers_;
+    lock.unlock();
+    Take(thread, work, count);
+    lock.lock();
+    if (--takers_ == 0) done_.notify_all();
   }
 }
 
@@ -52,11 +65,12 @@ void RowPool::Post(int count, const std::function<void(int item, int thread)>& w
 void RowPool::Run(int count, const std::function<void(int item, int thread)>& work) {
   if (count <= 0) return;
   Wait();
-  std::unique_lock lock(mutex_);
-  Post(count, work);
-  Take(0, lock);
-  done_.wait(lock, [&] { return unfinished_ == 0; });
-  work_ = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    Post(count, work);
+  }
+  Take(0, work, count);
+  Wait();
 }
 
 void RowPool::Start(int count, const std::function<void(int item, int thread)>& work) {
@@ -72,6 +86,7 @@ void RowPool::Start(int count, const std::function<void(int item, int thread)>& 
 
 void RowPool::Wait() {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return unfinished_ == 0; });
+  // Every item made, and no thread still counting on this batch's records.
+  done_.wait(lock, [&] { return unfinished_.load() == 0 && takers_ == 0; });
   work_ = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Threads that compute rows side by side. The calling thread takes part and waits until every
 // row of a batch is made, so nothing else runs while the workers read the program's records.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,7 +26,7 @@ class RowPool {
 
  private:
   void Serve(int thread);
-  void Take(int thread, std::unique_lock<std::mutex>& lock);
+  void Take(int thread, const std::function<void(int, int)>& work, int count);
   void Post(int count, const std::function<void(int, int)>& work);  // with the lock held
 
   std::vector<std::thread> workers_;
@@ -34,8 +35,9 @@ class RowPool {
   std::condition_variable done_;
   const std::function<void(int, int)>* work_ = nullptr;
   int count_ = 0;
-  int next_ = 0;
-  int unfinished_ = 0;
+  std::atomic<int> next_{0};        // the next item to take
+  std::atomic<int> unfinished_{0};  // items not yet made
+  int takers_ = 0;                  // threads taking part in the batch under way
   unsigned batch_ = 0;  // changes with every Run, so that a worker takes part in each once
   bool stopping_ = false;
 };
