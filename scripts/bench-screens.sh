@@ -34,6 +34,10 @@ input_size=$(stat -c %s TORUS.BMP)
 # Microseconds, read without starting a process (the decimal sign is the locale's).
 now() { echo "${EPOCHREALTIME//[.,]/}"; }
 
+# The hide alone: the keys are typed once the program has had this long to come up (its window
+# included), and the time is taken from the first key to the end of the program.
+settle=0.3
+
 # Checks that a run ended normally with the whole output written.
 check_output() {
   local size
@@ -66,16 +70,24 @@ headless() {
 # 6 are typed before the program starts, as a pipe has them ready too. The shell in the pane
 # times the program and writes its exit code and microseconds.
 in_tmux() {
-  local name=$1 display=$2 result
+  local name=$1 display=$2 settled=${3:-} result keyed
   rm -f HIDDEN.BMP time.txt go
   local environment="env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u DISPLAY"
   [ -n "$display" ] && environment+=" DISPLAY=$display"
-  local program="until [ -e go ]; do sleep 0.01; done; s=\${EPOCHREALTIME//[.,]/}; \"$build/vorlax\"; c=\$?; e=\${EPOCHREALTIME//[.,]/}; echo \"\$c \$((e - s))\" > time.txt"
+  local program="until [ -e go ]; do sleep 0.01; done; s=\${EPOCHREALTIME//[.,]/}; \"$build/vorlax\"; c=\$?; e=\${EPOCHREALTIME//[.,]/}; echo \"\$c \$((e - s)) \$e\" > time.txt"
   tmux -S tmux.sock -f /dev/null new-session -d -x 100 -y 30 -s bench \
     "$environment bash -c '$program'" \; \
     set-hook -g alert-bell 'send-keys -t bench Enter q ; set-hook -gu alert-bell'
-  tmux -S tmux.sock send-keys -t bench -l 'h6'
-  touch go
+  if [ -z "$settled" ]; then
+    tmux -S tmux.sock send-keys -t bench -l 'h6'
+    touch go
+  else
+    touch go
+    sleep "$settle"
+    # Taken once tmux has typed the keys: starting its client alone takes milliseconds.
+    tmux -S tmux.sock send-keys -t bench -l 'h6'
+    keyed=$(now)
+  fi
   for ((wait = 0; wait < 3000; wait++)); do
     [ -s time.txt ] && break
     sleep 0.01
@@ -87,7 +99,27 @@ in_tmux() {
     return 1
   fi
   check_output "$name"
-  echo "${result#* }"
+  if [ -z "$settled" ]; then
+    result=${result#* }
+    echo "${result%% *}"
+  else
+    echo $((${result##* } - keyed))
+  fi
+}
+
+# The same with the keys typed once the program is up; the microseconds from the first key to
+# the end.
+headless_settled() {
+  local end
+  rm -f HIDDEN.BMP keyed.txt
+  { sleep "$settle"; now >keyed.txt; printf 'h6\rq'; } | "$build/vorlax" >transcript.txt 2>errors.txt || {
+    echo "bench-screens: headless run failed (exit $?):" >&2
+    cat errors.txt >&2
+    return 1
+  }
+  end=$(now)
+  check_output headless
+  echo $((end - $(cat keyed.txt)))
 }
 
 # The first beep where no sound card exists: the same headless hide with no audio driver named
@@ -111,12 +143,15 @@ if command -v Xvfb >/dev/null && [ "$have_tmux" -eq 1 ]; then
   fi
 fi
 
-shown=() unnamed=() window=() terminal=()
+shown=() unnamed=() window=() terminal=() shown_settled=() window_settled=() terminal_settled=()
 for ((i = 0; i < runs; i++)); do
   shown+=("$(headless)")
   unnamed+=("$(headless_unnamed_audio)")
   [ "$have_xvfb" -eq 1 ] && window+=("$(in_tmux window "$display")")
   [ "$have_tmux" -eq 1 ] && terminal+=("$(in_tmux terminal '')")
+  shown_settled+=("$(headless_settled)")
+  [ "$have_xvfb" -eq 1 ] && window_settled+=("$(in_tmux window "$display" settled)")
+  [ "$have_tmux" -eq 1 ] && terminal_settled+=("$(in_tmux terminal '' settled)")
 done
 
 # A run in a terminal waits out its two beeps, 100 ms each, with or without a sound card (the
@@ -152,4 +187,18 @@ line "headless, no audio driver named:" "$u"
 [ "$have_tmux" -eq 0 ] || [ "$have_xvfb" -eq 1 ] || echo "  window: skipped (Xvfb is not installed)"
 [ "$have_xvfb" -eq 0 ] || ratio "window / headless:" "$w_hide" "$h"
 [ "$have_tmux" -eq 0 ] || ratio "terminal picture / headless:" "$t_hide" "$h"
+h=$(median "${shown_settled[@]}")
+echo "The hide alone, its keys typed once the program is up ($settle s after its start), to the end:"
+line "headless:" "$h"
+if [ "$have_xvfb" -eq 1 ]; then
+  w_hide=$(awk -v w="$(median "${window_settled[@]}")" -v p="$beep_pauses" 'BEGIN { print w - p }')
+  line "window (tmux, Xvfb), less the beeps:" "$w_hide"
+  ratio "window / headless:" "$w_hide" "$h"
+fi
+if [ "$have_tmux" -eq 1 ]; then
+  t_hide=$(awk -v t="$(median "${terminal_settled[@]}")" -v p="$beep_pauses" 'BEGIN { print t - p }')
+  line "terminal picture (tmux), less the beeps:" "$t_hide"
+  ratio "terminal picture / headless:" "$t_hide" "$h"
+fi
+h=$(median "${shown[@]}")
 awk -v u="$u" -v h="$h" 'BEGIN { printf "  %-40s %+7.1f ms   (target: 0 where no sound card is; the beeps, 200 ms, where one is)\n", "the beeps, no audio driver named:", (u - h) / 1e3 }'
