@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/cli.h"
+#include "engine/hide.h"
 #include "platform/backends/desktop_module.h"
 #include "platform/backends/headless_presenter.h"
 #include "platform/backends/pipe_console.h"
@@ -38,6 +39,9 @@ namespace {
     TerminalPicturePresenter inTerminal(terminal, STDOUT_FILENO, [&terminal] {
       return DetectTerminalGraphics(terminal, STDOUT_FILENO);
     });
+    // Before the desktop's library is at work beside the program: starting threads and taking
+    // memory would wait on it during the first hide.
+    if (DesktopWindowMayOpen()) StartRowThreads();
     window = OpenDesktopWindow(&inTerminal);
     PictureWindow* picture = &inTerminal;
     if (window) picture = window.get();

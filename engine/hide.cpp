@@ -404,6 +404,23 @@ int RowThreads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 16U));
 }
 
+}  // namespace
+
+void StartRowThreads() {
+  if (rowThreads < 0) return;
+  RowWorkshop& workshop = Workshop(RowThreads());
+  const std::function<void(int, int)> touch = [&workshop](int item, int) {
+    RowJob& job = workshop.batches[static_cast<std::size_t>(item / kRowsPerBatch)]
+                      .jobs[static_cast<std::size_t>(item % kRowsPerBatch)];
+    job.pattern.fill(0);
+    job.read.fill(0);
+    job.made.fill(0);
+  };
+  workshop.pool.Run(2 * kRowsPerBatch, touch);
+}
+
+namespace {
+
 void MakeRows(HideRun& run, PictureWriter& output) {
   // Rows are read where they lie in the file, which only a regular file allows.
   if (rowThreads < 0 || !RowsIndependent() || !run.inputFile.IsRegular()) {

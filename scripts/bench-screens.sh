@@ -17,7 +17,11 @@ for tool in vorlax make_samples make_bench_input; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlax-bench-screens.XXXXXX")
+# In memory where the machine has a folder for it, so that the disk's writing back of earlier
+# runs does not time the later ones.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=/tmp
+work=$(mktemp -d "${TMPDIR:-$shm}/vorlax-bench-screens.XXXXXX")
 xvfb=0
 cleanup() {
   tmux -S "$work/tmux.sock" kill-server >/dev/null 2>&1 || true

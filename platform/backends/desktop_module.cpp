@@ -63,11 +63,15 @@ const DesktopModule* Module() {
 
 }  // namespace
 
-std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
+bool DesktopWindowMayOpen() {
   // With no desktop named anywhere SDL finds none either, and its attempts print warnings over
   // the terminal; a driver the user names is always tried.
-  if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return nullptr;
-  if (ModuleFiles().empty()) return nullptr;
+  if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return false;
+  return !ModuleFiles().empty();
+}
+
+std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
+  if (!DesktopWindowMayOpen()) return nullptr;
   // Loading SDL and reaching the display take longer than a small hide: both happen on the
   // window's thread while the program starts.
   return std::make_unique<WindowThread>(

@@ -14,6 +14,8 @@
 // comes up on a thread of its own while the program goes on (see window_thread.h); where it
 // cannot come up after all, the picture goes to fallback.
 std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback);
+// Whether OpenDesktopWindow will try: a desktop is named and the module is there.
+bool DesktopWindowMayOpen();
 
 // Whether a sound card may be reachable: the audio driver the user names (but the two that play
 // to nothing or to a file), a sound server's socket, a playback device. Looking for a card

@@ -42,6 +42,9 @@ class HideThreadsTest : public HideTest, public ::testing::WithParamInterface<Th
   Outcome RunWithThreads(int threads) {
     const ThreadsCase& c = GetParam();
     SetRowThreads(threads);
+    // The threads started ahead, as a session with a desktop window has them: rows left from
+    // their start or from the run before change nothing.
+    if (threads > 0) StartRowThreads();
     WriteInput(Picture(
         c.width, c.height, [](int x, int y) { return (x * 7 + y * 13) % 37 + (x / 9 % 3) * 5; },
         c.inputBits));
