@@ -21,10 +21,6 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return condition();
 }
 
-bool HasCommand(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 bool PilPresent() {
   static const bool present = std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
   return present;

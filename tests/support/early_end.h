@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "bitmap/bmp.h"
+#include "tests/support/shell_commands.h"  // HasCommand, for the tools these tests need
 
 // Polls `condition` until it holds or the deadline passes; whether it held. The deadline is
 // generous: a sanitizer build on a loaded machine is slow, and nothing here times the program.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
-bool HasCommand(const std::string& name);  // on the PATH
 bool PilPresent();
 
 // Entry i is (i, i, i): the palette of a picture whose colours were not chosen.

@@ -9,3 +9,5 @@ std::string Quoted(const std::string& text);
 std::string Output(const std::string& command);
 // The whole file's bytes as text (empty when it cannot be read).
 std::string FileText(const std::filesystem::path& path);
+// Whether `name` is a command on the PATH.
+bool HasCommand(const std::string& name);

@@ -2,12 +2,8 @@
 // typed into its terminal (tmux), ended in the middle of a hide by Ctrl-Break or a terminating
 // signal: the picture file it leaves is a picture of the rows it made, in the colours chosen so
 // far, as when the picture is drawn in the terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -21,78 +17,11 @@
 #include "tests/support/bmp_builder.h"
 #include "tests/support/early_end.h"
 #include "tests/support/shell_commands.h"
-
-extern char** environ;
+#include "tests/support/virtual_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private X server on a display number it picks itself (-displayfd); it goes with the object.
-class VirtualDisplay {
- public:
-  VirtualDisplay() = default;
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!WaitUntil([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
-                   std::chrono::seconds(5))) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Empty when the server accepts clients; else why it does not.
-  std::string Start(const fs::path& log) {
-    int ready[2];
-    if (pipe(ready) != 0) return "no pipe";
-    std::vector<std::string> words = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
-                                      "-screen",   "0",          "1024x768x24",
-                                      "-br",  // a black desktop: the window is what is not black
-                                      "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    if (spawned != 0) {
-      pid_ = 0;
-      close(ready[0]);
-      return "Xvfb could not be started";
-    }
-    std::string number;
-    WaitUntil(
-        [&] {
-          pollfd wait{ready[0], POLLIN, 0};
-          if (poll(&wait, 1, 0) <= 0) return false;
-          char buffer[16];
-          const ssize_t got = read(ready[0], buffer, sizeof buffer);
-          if (got <= 0) return true;
-          number.append(buffer, static_cast<std::size_t>(got));
-          return number.find('\n') != std::string::npos;
-        },
-        std::chrono::seconds(20));
-    close(ready[0]);
-    if (number.find('\n') == std::string::npos) return "Xvfb did not start: " + FileText(log);
-    name_ = ":" + number.substr(0, number.find('\n'));
-    return "";
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
 
 // The whole X screen shows the four-level colours alone where it is not black, and some of them:
 // the palette that O took is in the window, so the key has been read.
