@@ -13,22 +13,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-bench}" && pwd)
 runs=${RUNS:-9}
-for tool in vorlax make_samples make_bench_input floor_copy; do
-  if [ ! -x "$build/$tool" ]; then
-    echo "bench-hide: $build/$tool is missing (cmake --build $build)" >&2
-    exit 1
-  fi
-done
-
-# In memory where the machine has a folder for it, so that the disk's writing back of earlier
-# runs does not time the later ones.
-shm=/dev/shm
-[ -d "$shm" ] && [ -w "$shm" ] || shm=/tmp
-work=$(mktemp -d "${TMPDIR:-$shm}/vorlax-bench-hide.XXXXXX")
+source "$root/scripts/bench-folder.sh"
+bench_folder bench-hide "$build" vorlax make_samples make_bench_input floor_copy
 trap 'rm -rf "$work"' EXIT
-cp "$root/data/SVGA256.BGI" "$root/data/SVGA16.BGI" "$work"/
-"$build/make_samples" "$work"                     # PT1.BMP, the default pattern; VOR1.MAP
-"$build/make_bench_input" "$work/TORUS.BMP" 4096  # the default input, made 4096 x 4096
 "$build/make_bench_input" "$work/SHORT.BMP" 4096 1024
 cd "$work"
 

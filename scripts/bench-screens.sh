@@ -10,18 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-7}
-for tool in vorlax make_samples make_bench_input; do
-  if [ ! -x "$build/$tool" ]; then
-    echo "bench-screens: $build/$tool is missing (cmake --build $build)" >&2
-    exit 1
-  fi
-done
-
-# In memory where the machine has a folder for it, so that the disk's writing back of earlier
-# runs does not time the later ones.
-shm=/dev/shm
-[ -d "$shm" ] && [ -w "$shm" ] || shm=/tmp
-work=$(mktemp -d "${TMPDIR:-$shm}/vorlax-bench-screens.XXXXXX")
+source "$root/scripts/bench-folder.sh"
+bench_folder bench-screens "$build" vorlax make_samples make_bench_input
 xvfb=0
 cleanup() {
   tmux -S "$work/tmux.sock" kill-server >/dev/null 2>&1 || true
@@ -29,9 +19,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$root/data/SVGA256.BGI" "$root/data/SVGA16.BGI" "$work"/
-"$build/make_samples" "$work"
-"$build/make_bench_input" "$work/TORUS.BMP" 4096
 cd "$work"
 input_size=$(stat -c %s TORUS.BMP)
 
