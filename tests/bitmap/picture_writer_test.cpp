@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/exit.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/whole_program.h"
 
 namespace {
@@ -44,12 +45,7 @@ struct Written {
   BmpHeaders headers;
   std::vector<std::uint8_t> bytes;
   explicit Written(const char* name) : bytes(ReadFileBytes(name)) {
-    std::array<std::uint8_t, kFileHeaderSize> file{};
-    std::array<std::uint8_t, kInfoHeaderSize> info{};
-    std::copy_n(bytes.begin(), file.size(), file.begin());
-    std::copy_n(bytes.begin() + kFileHeaderSize, info.size(), info.begin());
-    headers.file = DecodeFileHeader(file);
-    headers.info = DecodeInfoHeader(info);
+    headers = DecodeHeaders(bytes);
   }
   std::uint8_t PaletteBlue(int k) const { return bytes.at(kPaletteOffset + 4 * k); }
   std::vector<std::uint8_t> Stored(int b) const {

@@ -119,16 +119,8 @@ struct Bmp8 {
       ADD_FAILURE() << path << " holds only " << bytes.size() << " bytes";
       return;
     }
-    std::array<std::uint8_t, kFileHeaderSize> file{};
-    std::array<std::uint8_t, kInfoHeaderSize> info{};
-    std::copy_n(bytes.begin(), file.size(), file.begin());
-    std::copy_n(bytes.begin() + kFileHeaderSize, info.size(), info.begin());
-    headers.file = DecodeFileHeader(file);
-    headers.info = DecodeInfoHeader(info);
-    for (std::size_t k = 0; k < palette.size(); ++k) {
-      const std::size_t at = kPaletteOffset + 4 * k;
-      palette[k] = RGBQUAD{bytes.at(at), bytes.at(at + 1), bytes.at(at + 2), bytes.at(at + 3)};
-    }
+    headers = DecodeHeaders(bytes);
+    palette = DecodePalette(bytes);
     const auto width = static_cast<std::size_t>(headers.info.biWidth);
     const std::size_t stored = (width + 3) / 4 * 4;
     for (int y = headers.info.biHeight - 1; y >= 0; --y) {

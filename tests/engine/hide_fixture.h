@@ -23,16 +23,8 @@ struct OutputFile {
   std::vector<std::uint8_t> bytes;
   BmpHeaders headers;
 
-  explicit OutputFile(const std::filesystem::path& path) : bytes(ReadFileBytes(path)) {
-    std::array<std::uint8_t, kFileHeaderSize> file{};
-    std::array<std::uint8_t, kInfoHeaderSize> info{};
-    if (bytes.size() >= kPaletteOffset) {
-      std::copy(bytes.begin(), bytes.begin() + kFileHeaderSize, file.begin());
-      std::copy(bytes.begin() + kFileHeaderSize, bytes.begin() + kPaletteOffset, info.begin());
-    }
-    headers.file = DecodeFileHeader(file);
-    headers.info = DecodeInfoHeader(info);
-  }
+  explicit OutputFile(const std::filesystem::path& path)
+      : bytes(ReadFileBytes(path)), headers(DecodeHeaders(bytes)) {}
 
   int Width() const { return headers.info.biWidth; }
   std::size_t RowBytes() const { return (static_cast<std::size_t>(Width()) + 3) / 4 * 4; }

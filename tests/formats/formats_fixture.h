@@ -149,14 +149,7 @@ inline ReaderView MagickView(const std::string& path) {
 
 // The first 54 bytes of a file, as the two records.
 inline BmpHeaders HeadersOf(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  std::array<std::uint8_t, kFileHeaderSize> file{};
-  std::array<std::uint8_t, kInfoHeaderSize> info{};
-  if (bytes.size() >= static_cast<std::size_t>(kPaletteOffset)) {
-    std::copy(bytes.begin(), bytes.begin() + kFileHeaderSize, file.begin());
-    std::copy(bytes.begin() + kFileHeaderSize, bytes.begin() + kPaletteOffset, info.begin());
-  }
-  return {DecodeFileHeader(file), DecodeInfoHeader(info)};
+  return DecodeHeaders(ReadFileBytes(path));
 }
 
 // Palette entries that a file with this header holds: a short palette says its length in

@@ -17,6 +17,7 @@
 #include "shell/random.h"
 #include "shell/records.h"
 #include "shell/settings.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/whole_program.h"
 
@@ -88,16 +89,8 @@ inline SavedBmp ReadSavedBmp(const char* name) {
     ADD_FAILURE() << name << " holds only " << bytes.size() << " bytes";
     return bmp;
   }
-  std::array<std::uint8_t, kFileHeaderSize> file{};
-  std::array<std::uint8_t, kInfoHeaderSize> info{};
-  std::copy_n(bytes.begin(), file.size(), file.begin());
-  std::copy_n(bytes.begin() + kFileHeaderSize, info.size(), info.begin());
-  bmp.headers.file = DecodeFileHeader(file);
-  bmp.headers.info = DecodeInfoHeader(info);
-  for (std::size_t k = 0; k < 256; ++k) {
-    const std::size_t at = kPaletteOffset + 4 * k;
-    bmp.palette.at(k) = RGBQUAD{bytes.at(at), bytes.at(at + 1), bytes.at(at + 2), bytes.at(at + 3)};
-  }
+  bmp.headers = DecodeHeaders(bytes);
+  bmp.palette = DecodePalette(bytes);
   bmp.pixels.assign(bytes.begin() + 1078, bytes.end());
   return bmp;
 }

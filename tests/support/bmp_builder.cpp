@@ -1,6 +1,7 @@
 #include "tests/support/bmp_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <fstream>
 #include <stdexcept>
@@ -78,6 +79,26 @@ BmpHeaders BmpSpecHeaders(const BmpSpec& bmp) {
   headers.info.biSizeImage = dataSize;
   headers.info.biClrUsed = bmp.clrUsed;
   return headers;
+}
+
+BmpHeaders DecodeHeaders(const std::vector<std::uint8_t>& bytes) {
+  std::array<std::uint8_t, kFileHeaderSize> file{};
+  std::array<std::uint8_t, kInfoHeaderSize> info{};
+  if (bytes.size() >= static_cast<std::size_t>(kPaletteOffset)) {
+    std::copy_n(bytes.begin(), file.size(), file.begin());
+    std::copy_n(bytes.begin() + kFileHeaderSize, info.size(), info.begin());
+  }
+  return {DecodeFileHeader(file), DecodeInfoHeader(info)};
+}
+
+Palette DecodePalette(const std::vector<std::uint8_t>& bytes) {
+  Palette palette{};
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    const std::size_t at = kPaletteOffset + 4 * k;
+    if (at + 4 > bytes.size()) break;
+    palette[k] = RGBQUAD{bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
+  }
+  return palette;
 }
 
 std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp) {

@@ -31,6 +31,10 @@ struct BmpSpec {
 // 4 * palette entries (54 + 4 * entries for the usual 40-byte header).
 BmpHeaders BmpSpecHeaders(const BmpSpec& bmp);
 std::vector<std::uint8_t> MakeBmp(const BmpSpec& bmp);
+// The two header records at the start of a file's bytes (all zero where the bytes are fewer
+// than the 54 they take), and the 256 palette entries at 54 (zero where the bytes end).
+BmpHeaders DecodeHeaders(const std::vector<std::uint8_t>& bytes);
+Palette DecodePalette(const std::vector<std::uint8_t>& bytes);
 void WriteBmp(const std::filesystem::path& path, const BmpSpec& bmp);
 // Writes the bytes as the whole file; throws std::runtime_error when that fails.
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/bmp_builder.h"
 #include "tests/support/shell_commands.h"
 #include "tests/support/whole_program.h"
 
@@ -112,12 +113,9 @@ std::string PictureFault(const fs::path& file, int width, std::optional<int> wan
     return file.string() + " holds " + std::to_string(bytes.size()) +
            " bytes, not even its headers and palette";
   }
-  std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
-  std::array<std::uint8_t, kInfoHeaderSize> infoHeader{};
-  std::copy_n(bytes.begin(), fileHeader.size(), fileHeader.begin());
-  std::copy_n(bytes.begin() + kFileHeaderSize, infoHeader.size(), infoHeader.begin());
-  const BITMAPFILEHEADER head = DecodeFileHeader(fileHeader);
-  const BITMAPINFOHEADER info = DecodeInfoHeader(infoHeader);
+  const BmpHeaders headers = DecodeHeaders(bytes);
+  const BITMAPFILEHEADER& head = headers.file;
+  const BITMAPINFOHEADER& info = headers.info;
 
   const auto field = [](const char* name, std::int64_t got, std::int64_t expected) {
     return std::string(name) + " is " + std::to_string(got) + ", not " + std::to_string(expected);
