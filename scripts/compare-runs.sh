@@ -619,6 +619,27 @@ check_fixed_clock ref
 check_fixed_clock tree
 echo "The fixed clock holds in both programs."
 
+# The last lines of a comparison of $count runs (`what` they are): all the same, exit 0; else how
+# many differ, whether the sample files do, and the first differences, exit 1. `same` and
+# `differ` follow the count in each case.
+finish() {
+  local what=$1 same=$2 differ=$3
+  if [ "$differences" -eq 0 ] && ! $samples_differ; then
+    echo "All $count $what the same$same."
+    exit 0
+  fi
+  if $samples_differ; then
+    echo "$differences of $count $what DIFFERENT$differ, and the sample files."
+  else
+    echo "$differences of $count $what DIFFERENT$differ."
+  fi
+  if [ "$shown" -gt 0 ]; then
+    echo
+    cat "$work/first-differences"
+  fi
+  exit 1
+}
+
 # ---- Random runs.
 
 if $random_mode; then
@@ -1260,20 +1281,7 @@ EOF
     \( -name HIDDEN.BMP -o -name OUT.BMP \) | wc -l)
   stopped=$( (grep -l '^stop key' "$work"/ref/runs/random-*/screens 2>/dev/null || true) | wc -l)
   echo "In REF: $outcomes; $written wrote a hidden picture; $stopped got a key mid-run."
-  if [ "$differences" -eq 0 ] && ! $samples_differ; then
-    echo "All $count random runs the same (seed $seed, $ran s on $jobs jobs)."
-    exit 0
-  fi
-  if $samples_differ; then
-    echo "$differences of $count random runs DIFFERENT (seed $seed, $ran s), and the sample files."
-  else
-    echo "$differences of $count random runs DIFFERENT (seed $seed, $ran s)."
-  fi
-  if [ "$shown" -gt 0 ]; then
-    echo
-    cat "$work/first-differences"
-  fi
-  exit 1
+  finish "random runs" " (seed $seed, $ran s on $jobs jobs)" " (seed $seed, $ran s)"
 fi
 
 count=0
@@ -1285,17 +1293,4 @@ while read -r name keys setup; do
   count=$((count + 1))
 done < <(session_lines)
 
-if [ "$differences" -eq 0 ] && ! $samples_differ; then
-  echo "All $count sessions the same ($((SECONDS - started)) s)."
-  exit 0
-fi
-if $samples_differ; then
-  echo "$differences of $count sessions DIFFERENT, and the sample files."
-else
-  echo "$differences of $count sessions DIFFERENT."
-fi
-if [ "$shown" -gt 0 ]; then
-  echo
-  cat "$work/first-differences"
-fi
-exit 1
+finish sessions " ($((SECONDS - started)) s)" ""
