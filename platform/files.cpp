@@ -205,6 +205,10 @@ void BinaryFile::Write(const void* data, std::size_t count) {
   }
 }
 
+void BinaryFile::WriteFailed(int error) const {
+  RunTimeError(error > 0 ? DosErrorNumber(error, kDosWriteError) : kDosWriteError, "write", name_);
+}
+
 void BinaryFile::HandOver() {
   if (!regular_) {
     Flush();
@@ -219,8 +223,7 @@ void BinaryFile::HandOver() {
   stored_ = std::max(stored_, before.end);
   if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
   // The block before failed: this one was not started, and its bytes go as a failed write's do.
-  if (before.error > 0) RunTimeError(DosErrorNumber(before.error, kDosWriteError), "write", name_);
-  if (before.error != 0) RunTimeError(kDosWriteError, "write", name_);
+  if (before.error != 0) WriteFailed(before.error);
 }
 
 void BinaryFile::Settle() {
@@ -231,8 +234,7 @@ void BinaryFile::Settle() {
   // After a failed write the program ends: what is buffered goes with the bytes that failed.
   buffered_ = 0;
   bufferStart_ = position_;
-  if (last.error > 0) RunTimeError(DosErrorNumber(last.error, kDosWriteError), "write", name_);
-  RunTimeError(kDosWriteError, "write", name_);
+  WriteFailed(last.error);
 }
 
 void BinaryFile::Flush() {
@@ -251,8 +253,8 @@ void BinaryFile::Flush() {
     const ssize_t put = ::write(fd_, buffer_.data() + done, count - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) kernelPosition_ = -1;  // unknown after a failed write
-    if (put < 0) RunTimeError(DosErrorNumber(errno, kDosWriteError), "write", name_);
-    if (put == 0) RunTimeError(kDosWriteError, "write", name_);
+    if (put < 0) WriteFailed(errno);
+    if (put == 0) WriteFailed(-1);
     done += static_cast<std::size_t>(put);
     kernelPosition_ += put;
     stored_ = std::max(stored_, kernelPosition_);
@@ -290,7 +292,7 @@ void BinaryFile::Close() {
   if (cutAtClose_ && ::ftruncate(fd, static_cast<off_t>(stored_)) != 0) {
     const int err = errno;
     ::close(fd);
-    RunTimeError(DosErrorNumber(err, kDosWriteError), "write", name_);
+    WriteFailed(err);
   }
   if (::close(fd) != 0) {
     RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "close", name_);

@@ -65,6 +65,8 @@ class BinaryFile {
   void Fill();      // reads the bytes from position_ on into the buffer
   void HandOver();  // a full buffer to the file's writing thread (a regular file) or the system
   void Settle();    // waits for the writing thread; reports the failure of what it wrote
+  // A write that failed with errno `error` (-1: the system took no byte), reported.
+  [[noreturn]] void WriteFailed(int error) const;
   int fd_ = -1;
   std::string name_;
   bool open_ = false;
