@@ -61,6 +61,12 @@ const DesktopModule* Module() {
   return module;
 }
 
+// The user's runtime folder, where sound servers and the desktop's bus keep their sockets.
+fs::path RuntimeFolder(const fs::path& root) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime ? fs::path(runtime) : root / "run" / "user" / std::to_string(getuid());
+}
+
 }  // namespace
 
 bool DesktopWindowMayOpen() {
@@ -72,6 +78,13 @@ bool DesktopWindowMayOpen() {
 
 std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
   if (!DesktopWindowMayOpen()) return nullptr;
+  // SDL asks for the desktop's message bus as it starts. Where there is none, the bus library
+  // forks the whole program to launch one for the display: every page the program has written
+  // then faults again at its next write, in the middle of the first hide, and a bus daemon may
+  // be left behind. Without a bus SDL does without what it would ask of it (the screen saver is
+  // also kept off through X11; input methods live on that bus). Set before the window's thread
+  // starts: no thread running now reads the environment.
+  if (!SessionBusMayExist()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // Loading SDL and reaching the display take longer than a small hide: both happen on the
   // window's thread while the program starts.
   return std::make_unique<WindowThread>(
@@ -82,15 +95,17 @@ std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
       fallback, true);
 }
 
+bool SessionBusMayExist(const fs::path& root) {
+  return Named("DBUS_SESSION_BUS_ADDRESS") || Exists(RuntimeFolder(root) / "bus");
+}
+
 bool SoundCardMayExist(const fs::path& root) {
   if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) {
     const std::string_view name = driver;
     return name != "dummy" && name != "disk";
   }
   if (Named("PULSE_SERVER")) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const fs::path runtimeFolder =
-      runtime && *runtime ? fs::path(runtime) : root / "run" / "user" / std::to_string(getuid());
+  const fs::path runtimeFolder = RuntimeFolder(root);
   for (const fs::path& socket : {runtimeFolder / "pulse" / "native", runtimeFolder / "pipewire-0",
                                  root / "run" / "pulse" / "native"}) {
     if (Exists(socket)) return true;

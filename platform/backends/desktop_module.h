@@ -23,6 +23,10 @@ bool DesktopWindowMayOpen();
 // nothing. root: where the file system starts (tests give a folder of their own).
 bool SoundCardMayExist(const std::filesystem::path& root = "/");
 
+// Whether the desktop's message bus (D-Bus) may be reachable: its address is named, or its socket
+// is in the user's runtime folder, where the bus library looks next. root as above.
+bool SessionBusMayExist(const std::filesystem::path& root = "/");
+
 // What the module hands over. The entry's name carries the version of this layout, so that a
 // module of another version is never taken.
 struct DesktopModule {

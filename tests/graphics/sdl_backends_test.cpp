@@ -108,4 +108,34 @@ TEST(SoundCard, FoundWhereADeviceOrAServerOrANamedDriverIs) {
   }
 }
 
+TEST(SessionBus, FoundWhereItsAddressIsNamedOrItsSocketIsInTheRuntimeFolder) {
+  const std::string user = "run/user/" + std::to_string(getuid());
+  const struct {
+    const char* address;  // DBUS_SESSION_BUS_ADDRESS
+    bool runtimeNamed;    // XDG_RUNTIME_DIR names "runtime"
+    std::string file;     // empty: none
+    bool mayExist;
+  } cases[] = {
+      {nullptr, true, "", false},
+      {"", true, "", false},
+      {"unix:path=/run/user/1000/bus", true, "", true},
+      {nullptr, true, "runtime/bus", true},
+      {nullptr, false, user + "/bus", true},
+      {nullptr, true, user + "/bus", false},  // another folder was named
+      {nullptr, true, "runtime/pulse/native", false},
+  };
+  for (const auto& c : cases) {
+    TempFolder root;
+    if (!c.file.empty()) {
+      std::filesystem::create_directories((root.Path() / c.file).parent_path());
+      WriteTextFile(root.Path() / c.file, "");
+    }
+    const std::string runtime = (root.Path() / "runtime").string();
+    ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", c.address);
+    ScopedEnvironment folder("XDG_RUNTIME_DIR", c.runtimeNamed ? runtime.c_str() : nullptr);
+    EXPECT_EQ(SessionBusMayExist(root.Path()), c.mayExist)
+        << (c.address ? c.address : "-") << " " << c.file;
+  }
+}
+
 }  // namespace

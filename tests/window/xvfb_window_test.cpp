@@ -339,8 +339,8 @@ class XvfbWindowTest : public ::testing::Test {
   }
 
   // The program as the terminal's only command, on the private display; its exit code lands
-  // beside its folder.
-  void StartProgram() {
+  // beside its folder. environment: more of env's words (-u NAME first, then NAME=VALUE), quoted.
+  void StartProgram(const std::string& environment = "") {
     std::string program = "\"";
     program += VORLAX_BINARY;
     program += "\"; echo EXIT=$? > ../exit.txt";
@@ -348,7 +348,7 @@ class XvfbWindowTest : public ::testing::Test {
     // them are unloaded by then: a sanitizer build would report those as leaks of the program
     // and end with exit code 1. The program's own leaks are checked by the in-process tests.
     const std::string command =
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment + " DISPLAY=" + display_.Name() +
         " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 /bin/sh -c " + Quoted(program);
     ASSERT_EQ(tmux_->Run("-f /dev/null new-session -d -x 100 -y 30 -s vorlax -c " +
                          Quoted(work_.string()) + " " + Quoted(command)),
@@ -479,6 +479,37 @@ TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePale
   ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
   tmux_->Type("q");
   EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+}
+
+// Where the desktop has no message bus, as under this display, showing a picture launches none:
+// SDL asks for the bus, and the bus library would fork the program to run dbus-launch (one of
+// the test's own, on the PATH, that leaves a mark).
+TEST_F(XvfbWindowTest, NoMessageBusIsLaunchedWhereTheDesktopHasNone) {
+  SKIP_WITHOUT_THE_WINDOW();
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+  const fs::path tools = root_ / "bin", launcher = tools / "dbus-launch";
+  fs::create_directories(tools);
+  fs::create_directories(root_ / "runtime");
+  std::ofstream(launcher) << "#!/bin/sh\ntouch \"$0.ran\"\nexit 1\n";
+  fs::permissions(launcher, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  StartProgram(
+      "-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + Quoted((root_ / "runtime").string()) +
+      " PATH=" + Quoted(tools.string() + ":" + (path ? path : "/usr/bin:/bin")));
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("d");
+  tmux_->Type("i");
+  ASSERT_TRUE(tmux_->WaitForText("Select Video Mode:")) << tmux_->Pane();
+  tmux_->Press("Enter");
+  EXPECT_EQ(WaitForPicture(&Block::startColour), "") << tmux_->Pane();
+  tmux_->Type("x");
+  ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
+  tmux_->Type("q");
+  EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
+  EXPECT_FALSE(fs::exists(tools / "dbus-launch.ran")) << "dbus-launch was run";
 }
 
 // With a window manager, as on a desktop: the title names the program and what the keys do while
