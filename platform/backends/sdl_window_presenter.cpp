@@ -207,6 +207,7 @@ void SdlWindowPresenter::Draw(int first, int end) {
   if (!surface) return;
   const bool whole =
       surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
   if (whole) {
     // A new surface (the first frame, new colours, a new window size): the picture is laid out
     // on it again, centred and scaled by the largest whole factor that fits.
@@ -223,7 +224,7 @@ void SdlWindowPresenter::Draw(int first, int end) {
               ? SDL_MapRGB(surface->format, c.red, c.green, c.blue)
               : 0xFF000000u | (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
     }
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_FillRect(surface, nullptr, black);
     first = 0;
     end = height_;
   }
@@ -236,8 +237,16 @@ void SdlWindowPresenter::Draw(int first, int end) {
   const auto lineBytes = static_cast<std::size_t>(lineWidth) * bytes;
   line_.resize(static_cast<std::size_t>(lineWidth));
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  // On a surface just filled black, rows of a single black colour are there already: a screen
+  // just opened is all black, and converting it would be a whole frame's work for nothing.
+  const auto blackRow = [&](const std::uint8_t* row) {
+    // Every index equal to the next: one colour throughout.
+    return bytes == 4 && colours_[row[0]] == black &&
+           std::memcmp(row, row + 1, static_cast<std::size_t>(columns) - 1) == 0;
+  };
   for (int y = first; y < end; ++y) {
     const std::uint8_t* source = shown_.data() + static_cast<std::size_t>(y) * width_;
+    if (whole && blackRow(source)) continue;
     auto* target = static_cast<std::uint8_t*>(surface->pixels) +
                    static_cast<std::size_t>(top_ + y * scale_) * surface->pitch +
                    static_cast<std::size_t>(left_) * bytes;
