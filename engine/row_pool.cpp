@@ -1,12 +1,37 @@
 #include "engine/row_pool.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/signals.h"
 
-RowPool::RowPool(int threads) {
-  const int helpers = std::max(threads, 1) - 1;
-  for (int k = 0; k < helpers; ++k) workers_.emplace_back([this, k] { Serve(k + 1); });
+RowPool::RowPool(int threads, std::chrono::milliseconds idleEnd)
+    : workers_(static_cast<std::size_t>(std::max(threads, 1) - 1)),
+      running_(workers_.size(), 0),
+      idleEnd_(idleEnd) {
+  StartEnded();
+}
+
+void RowPool::StartEnded() {
+  std::vector<std::size_t> ended;
+  {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t k = 0; k < workers_.size(); ++k) {
+      if (!running_[k]) ended.push_back(k);
+    }
+  }
+  for (const std::size_t k : ended) {
+    // It has left the lock for good: joining takes no longer than its last return.
+    if (workers_[k].joinable()) workers_[k].join();
+    workers_[k] = std::thread([this, k] { Serve(static_cast<int>(k) + 1); });
+    const std::lock_guard lock(mutex_);
+    running_[k] = 1;
+  }
+}
+
+int RowPool::Running() {
+  const std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count(running_.begin(), running_.end(), 1));
 }
 
 RowPool::~RowPool() {
@@ -15,7 +40,9 @@ RowPool::~RowPool() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
 }
 
 // Items are taken by counting, without the lock: a batch's rows take a few microseconds each, and
@@ -37,7 +64,10 @@ void RowPool::Serve(int thread) {
   unsigned seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+    if (!wake_.wait_for(lock, idleEnd_, [&] { return stopping_ || batch_ != seen; })) {
+      running_[static_cast<std::size_t>(thread - 1)] = 0;
+      return;
+    }
     if (stopping_) return;
     seen = batch_;
     // Taken while the batch is known to be under way: a thread that wakes late finds it done
@@ -65,6 +95,7 @@ void RowPool::Post(int count, const std::function<void(int item, int thread)>& w
 void RowPool::Run(int count, const std::function<void(int item, int thread)>& work) {
   if (count <= 0) return;
   Wait();
+  StartEnded();
   {
     const std::lock_guard lock(mutex_);
     Post(count, work);
@@ -76,6 +107,7 @@ void RowPool::Run(int count, const std::function<void(int item, int thread)>& wo
 void RowPool::Start(int count, const std::function<void(int item, int thread)>& work) {
   if (count <= 0) return;
   Wait();
+  StartEnded();
   if (workers_.empty()) {
     Run(count, work);  // no thread but the caller's: the items are made now
     return;

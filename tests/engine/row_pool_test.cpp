@@ -1,0 +1,81 @@
+// The pool's threads end once they have had no work for a while and come back for the next batch:
+// every item is still made once, by threads named in range, whether the threads were running,
+// had ended, or were ending just as the batch came.
+#include "engine/row_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kThreads = 6;
+constexpr int kItems = 500;
+
+// Runs one batch through Start and Wait (or Run) and checks what was made.
+void CheckBatch(RowPool& pool, bool started) {
+  std::vector<std::atomic<int>> made(kItems);
+  std::atomic<int> badThread{0};
+  const std::function<void(int, int)> work = [&](int item, int thread) {
+    if (thread < 0 || thread >= pool.Threads()) ++badThread;
+    ++made[static_cast<std::size_t>(item)];
+  };
+  if (started) {
+    pool.Start(kItems, work);
+    pool.Wait();
+  } else {
+    pool.Run(kItems, work);
+  }
+  EXPECT_EQ(badThread.load(), 0);
+  for (int item = 0; item < kItems; ++item) {
+    ASSERT_EQ(made[static_cast<std::size_t>(item)].load(), 1) << "item " << item;
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(RowPool, IdleThreadsEndAndTheNextBatchStartsThemAgain) {
+  RowPool pool(kThreads, 20ms);
+  EXPECT_EQ(pool.Threads(), kThreads);
+  EXPECT_EQ(pool.Running(), kThreads - 1);
+  CheckBatch(pool, true);
+  ASSERT_TRUE(WaitUntil([&] { return pool.Running() == 0; })) << "idle threads did not end";
+  CheckBatch(pool, true);
+  EXPECT_EQ(pool.Running(), kThreads - 1);
+  ASSERT_TRUE(WaitUntil([&] { return pool.Running() == 0; }));
+  CheckBatch(pool, false);
+  EXPECT_EQ(pool.Running(), kThreads - 1);
+}
+
+// Batches that come about when the threads' wait runs out: some end as the batch is posted,
+// some take part. Nothing is lost or made twice.
+TEST(RowPool, BatchesAsTheIdleThreadsEnd) {
+  RowPool pool(kThreads, 2ms);
+  for (int round = 0; round < 60; ++round) {
+    std::this_thread::sleep_for(std::chrono::microseconds(round % 6 * 500));
+    CheckBatch(pool, round % 2 == 0);
+  }
+}
+
+TEST(RowPool, ADestroyedPoolTakesDownRunningAndEndedThreads) {
+  for (const std::chrono::milliseconds idle : {1ms, 10000ms}) {
+    RowPool pool(kThreads, idle);
+    CheckBatch(pool, true);
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+}  // namespace
