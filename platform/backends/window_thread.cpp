@@ -53,19 +53,33 @@ void WindowThread::Run() {
   }
   state_ = State::Up;
   known_.notify_all();
+  // A screen just opened shows its first frame a frame's time later, with what has been drawn by
+  // then: the black of the opening and the picture drawn over it a few milliseconds later would
+  // otherwise be two whole frames, each a new surface filled and sent to the display.
+  std::optional<Clock::time_point> firstFrameDue;
+  const auto onlyAFrameWaits = [this] {
+    return commands_.size() == 1 && commands_.front().kind == Command::Kind::Frame;
+  };
   for (;;) {
     while (!commands_.empty()) {
+      if (firstFrameDue && onlyAFrameWaits() && !stop_ && Clock::now() < *firstFrameDue) {
+        // Anything else handed over (a task, the screen's close) ends the wait.
+        wake_.wait_until(lock, *firstFrameDue, [&] { return stop_ || !onlyAFrameWaits(); });
+        continue;
+      }
       Command command = std::move(commands_.front());
       commands_.pop_front();
       lock.unlock();
       switch (command.kind) {
         case Command::Kind::Open:
           window->Open(command.width, command.height);
+          firstFrameDue = Clock::now() + kFrameInterval;
           break;
         case Command::Kind::Close:
           window->Close();
           break;
         case Command::Kind::Frame:
+          firstFrameDue.reset();
           window->Present(command.pixels, command.width, command.height, command.palette);
           break;
         case Command::Kind::Status:

@@ -132,6 +132,36 @@ TEST(WindowThread, WhatIsHandedOverReachesTheWindowInOrderAndAWaitingFrameIsRepl
   EXPECT_EQ(log.Lines(), expected);
 }
 
+// A screen's first frame waits a frame's time for the picture drawn next; alone it is still shown,
+// and whatever is handed over behind it (a task, the close) finds it shown first.
+TEST(WindowThread, AScreensFirstFrameIsShownAloneAndBeforeWhatFollowsIt) {
+  Log log;
+  WindowThread thread([&] { return std::make_unique<FakeWindow>(log); }, nullptr);
+  ASSERT_TRUE(thread.WindowCameUp());
+  const auto shown = [&](std::size_t lines) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.Lines().size() < lines && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return log.Lines();
+  };
+  Take(thread, Step::Open);
+  Take(thread, Step::FrameA);
+  EXPECT_EQ(shown(2), (std::vector<std::string>{"open 2x1", "frame 2x1 1,2 red 9"}));
+  Take(thread, Step::Close);
+  Take(thread, Step::Open);
+  Take(thread, Step::FrameB);
+  EXPECT_EQ(thread.RunTask([&] {
+    log.Add("task");
+    return true;
+  }),
+            true);
+  Take(thread, Step::Close);
+  EXPECT_EQ(shown(7),
+            (std::vector<std::string>{"open 2x1", "frame 2x1 1,2 red 9", "close", "open 2x1",
+                                      "frame 2x1 3,4 red 9", "task", "close"}));
+}
+
 TEST(WindowThread, KeysTypedInTheWindowComeBackInOrder) {
   Log log;
   FakeWindow* window = nullptr;
