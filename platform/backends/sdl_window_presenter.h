@@ -38,6 +38,9 @@ class SdlWindowPresenter : public PictureWindow {
   void WaitFrame() override;
   // The title names the program and tells what the keys do while they wait.
   void SetStatus(std::string_view status) override;
+  // The first frame of a window is a new surface filled and sent to the display, and a screen
+  // just opened is black for a few milliseconds only: the picture drawn next is waited for.
+  bool FirstFrameWaits() const override { return true; }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -12,4 +12,9 @@ class WindowInput {
 };
 
 // A picture backend with keys of its own: a desktop window, or the picture in the terminal.
-class PictureWindow : public Presenter, public WindowInput {};
+class PictureWindow : public Presenter, public WindowInput {
+ public:
+  // Whether a screen just opened is better shown a frame's time later, with what has been drawn
+  // by then, than at once: where each whole frame is costly (a new surface made and sent).
+  virtual bool FirstFrameWaits() const { return false; }
+};

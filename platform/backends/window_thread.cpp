@@ -53,9 +53,10 @@ void WindowThread::Run() {
   }
   state_ = State::Up;
   known_.notify_all();
-  // A screen just opened shows its first frame a frame's time later, with what has been drawn by
-  // then: the black of the opening and the picture drawn over it a few milliseconds later would
-  // otherwise be two whole frames, each a new surface filled and sent to the display.
+  // Where the window asks for it, a screen just opened shows its first frame a frame's time later,
+  // with what has been drawn by then: the black of the opening and the picture drawn over it a
+  // few milliseconds later would otherwise be two whole frames.
+  const bool firstFrameWaits = window->FirstFrameWaits();
   std::optional<Clock::time_point> firstFrameDue;
   const auto onlyAFrameWaits = [this] {
     return commands_.size() == 1 && commands_.front().kind == Command::Kind::Frame;
@@ -73,7 +74,7 @@ void WindowThread::Run() {
       switch (command.kind) {
         case Command::Kind::Open:
           window->Open(command.width, command.height);
-          firstFrameDue = Clock::now() + kFrameInterval;
+          if (firstFrameWaits) firstFrameDue = Clock::now() + kFrameInterval;
           break;
         case Command::Kind::Close:
           window->Close();

@@ -45,7 +45,8 @@ std::string FrameText(std::span<const std::uint8_t> pixels, int width, int heigh
 
 class FakeWindow : public PictureWindow {
  public:
-  explicit FakeWindow(Log& log) : log_(log) {}
+  explicit FakeWindow(Log& log, bool firstFrameWaits = false)
+      : log_(log), firstFrameWaits_(firstFrameWaits) {}
   ~FakeWindow() override {
     log_.Add(std::this_thread::get_id() == madeOn_ ? "gone" : "gone on another thread");
   }
@@ -67,12 +68,14 @@ class FakeWindow : public PictureWindow {
     return key;
   }
   bool Showing() const override { return true; }
+  bool FirstFrameWaits() const override { return firstFrameWaits_; }
 
   std::mutex keysMutex;
   std::vector<int> keys;
 
  private:
   Log& log_;
+  bool firstFrameWaits_;
   std::thread::id madeOn_ = std::this_thread::get_id();
 };
 
@@ -132,11 +135,12 @@ TEST(WindowThread, WhatIsHandedOverReachesTheWindowInOrderAndAWaitingFrameIsRepl
   EXPECT_EQ(log.Lines(), expected);
 }
 
-// A screen's first frame waits a frame's time for the picture drawn next; alone it is still shown,
-// and whatever is handed over behind it (a task, the close) finds it shown first.
+// In a window that asks for it, a screen's first frame waits a frame's time for the picture drawn
+// next; alone it is still shown, and whatever is handed over behind it (a task, the close) finds
+// it shown first.
 TEST(WindowThread, AScreensFirstFrameIsShownAloneAndBeforeWhatFollowsIt) {
   Log log;
-  WindowThread thread([&] { return std::make_unique<FakeWindow>(log); }, nullptr);
+  WindowThread thread([&] { return std::make_unique<FakeWindow>(log, true); }, nullptr);
   ASSERT_TRUE(thread.WindowCameUp());
   const auto shown = [&](std::size_t lines) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
