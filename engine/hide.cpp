@@ -263,9 +263,13 @@ struct RowBatch {
 struct RowWorkshop {
   explicit RowWorkshop(int threads)
       : pool(threads), work(static_cast<std::size_t>(pool.Threads())) {}
+  ~RowWorkshop() { pool.Wait(); }  // no thread still at work on what goes
+  RowWorkshop(const RowWorkshop&) = delete;
+  RowWorkshop& operator=(const RowWorkshop&) = delete;
   std::array<RowBatch, 2> batches;
   RowPool pool;
-  std::vector<WorkRows> work;  // one for each thread of the pool
+  std::vector<WorkRows> work;           // one for each thread of the pool
+  std::function<void(int, int)> touch;  // StartRowThreads' work, while the pool may still do it
 };
 
 RowWorkshop& Workshop(int threads) {
@@ -293,6 +297,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   RowWorkshop& workshop = Workshop(threads);
   std::array<RowBatch, 2>& batches = workshop.batches;
   RowPool& pool = workshop.pool;
+  pool.Wait();  // the rows' memory may still be being taken
   std::vector<WorkRows>& work = workshop.work;
   RowBatch* making = nullptr;
   const std::function<void(int, int)> make = [&](int item, int thread) {
@@ -409,14 +414,15 @@ int RowThreads() {
 void StartRowThreads() {
   if (rowThreads < 0) return;
   RowWorkshop& workshop = Workshop(RowThreads());
-  const std::function<void(int, int)> touch = [&workshop](int item, int) {
+  workshop.touch = [&workshop](int item, int) {
     RowJob& job = workshop.batches[static_cast<std::size_t>(item / kRowsPerBatch)]
                       .jobs[static_cast<std::size_t>(item % kRowsPerBatch)];
     job.pattern.fill(0);
     job.read.fill(0);
     job.made.fill(0);
   };
-  workshop.pool.Run(2 * kRowsPerBatch, touch);
+  // The program goes on meanwhile; the first run waits for what is left.
+  workshop.pool.Start(2 * kRowsPerBatch, workshop.touch);
 }
 
 namespace {
