@@ -124,9 +124,11 @@ export SDL_AUDIODRIVER=dummy
 have_tmux=0 have_xvfb=0
 command -v tmux >/dev/null && have_tmux=1
 if command -v Xvfb >/dev/null && [ "$have_tmux" -eq 1 ]; then
-  # Xvfb picks a free display and writes its number once it takes clients.
+  # Xvfb picks a free display and writes its number once it takes clients. It stays as it is when
+  # a run's window goes, as a desktop's server does: by default it resets once its last client
+  # has gone and compiles its keyboard map again, which takes the processor from the next run.
   mkfifo xvfb.fifo
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>xvfb.fifo >xvfb.log 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>xvfb.fifo >xvfb.log 2>&1 &
   xvfb=$!
   if read -r -t 20 number <xvfb.fifo && [ -n "$number" ]; then
     have_xvfb=1
