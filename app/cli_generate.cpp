@@ -60,6 +60,22 @@ void Deliver(const TemporaryFolder& folder, std::string_view fixedName, PictureK
   MoveIntoPlace(png, output);
 }
 
+// One generator run as a fresh program would run it, with the keys the console answers: `make`
+// writes its file under `fixedName` in `folder`, which is then delivered as the output.
+void Generate(AnsweringConsole& console, const TemporaryFolder& folder, std::string_view fixedName,
+              PictureKind kind, const std::string& output, const std::optional<std::uint64_t>& seed,
+              void (*make)()) {
+  RunInProgram(console, {{std::string(fixedName), output}}, [&] {
+    StartAsFreshProgram();
+    Seed(seed);
+    {
+      const WorkingFolder here(folder.Path());
+      make();
+    }
+    Deliver(folder, fixedName, kind, output);
+  });
+}
+
 }  // namespace
 
 void RunShape(const ShapeOptions& options) {
@@ -73,15 +89,7 @@ void RunShape(const ShapeOptions& options) {
   console.Answer(key);
   if (key == 'M') console.Type(options.text.value_or(""));
   console.Answer(kKeyEnter);  // the palette keys: the shape keeps its random palette
-  RunInProgram(console, {{"VORLAX.BMP", options.output}}, [&] {
-    StartAsFreshProgram();
-    Seed(options.seed);
-    {
-      const WorkingFolder here(folder.Path());
-      SaveShapeAsInput();
-    }
-    Deliver(folder, "VORLAX.BMP", kind, options.output);
-  });
+  Generate(console, folder, "VORLAX.BMP", kind, options.output, options.seed, SaveShapeAsInput);
 }
 
 void RunPattern(const PatternOptions& options) {
@@ -97,15 +105,8 @@ void RunPattern(const PatternOptions& options) {
   AnsweringConsole console;
   console.Answer(kKeyEnter);  // the video mode menu: the pattern is 100 x 100 in any mode
   AnswerPaletteKeys(console, palette);
-  RunInProgram(console, {{"PTVORLAX.BMP", options.output}}, [&] {
-    StartAsFreshProgram();
-    Seed(options.seed);
-    {
-      const WorkingFolder here(folder.Path());
-      MakeRandomDotPattern();
-    }
-    Deliver(folder, "PTVORLAX.BMP", kind, options.output);
-  });
+  Generate(console, folder, "PTVORLAX.BMP", kind, options.output, options.seed,
+           MakeRandomDotPattern);
 }
 
 void RunMap(const MapOptions& options) {
@@ -114,13 +115,7 @@ void RunMap(const MapOptions& options) {
   AnsweringConsole console;
   console.Answer(kKeyEnter);  // the video mode menu
   console.Answer(kKeyEnter);  // the grid of the new map's colours
-  RunInProgram(console, {{"VORLAX.MAP", options.output}}, [&] {
-    StartAsFreshProgram();
-    Seed(options.seed);
-    {
-      const WorkingFolder here(folder.Path());
-      MakeRandomColorMap();
-    }
-    MoveIntoPlace((fs::path(folder.Path()) / "VORLAX.MAP").string(), options.output);
-  });
+  // A map is no picture: it is moved into place as it is.
+  Generate(console, folder, "VORLAX.MAP", PictureKind::Bmp, options.output, options.seed,
+           MakeRandomColorMap);
 }
