@@ -179,11 +179,7 @@ TEST_F(PipedEarlyEndTest, ASignalAmongTheRowsLeavesThePictureOfTheRowsMade) {
     EXPECT_EQ(run.ExitCode(), 255);
     EXPECT_NE(ReadTextFile("screen.out").find("^C"), std::string::npos);
 
-    const int rows = HeightInFile("HIDDEN.BMP");
-    EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, kHeight)
-        << "the headers claim every row: unchanged, or the signal came after the last";
-    EXPECT_EQ(PictureFault("HIDDEN.BMP", kWidth, std::nullopt, GreyRamp(), kHidePixels), "");
+    EXPECT_EQ(PartPictureFault("HIDDEN.BMP", kWidth, kHeight, kHidePixels), "");
   }
 }
 

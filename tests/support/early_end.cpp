@@ -182,6 +182,16 @@ std::string PictureFault(const fs::path& file, int width, std::optional<int> wan
   return "";
 }
 
+std::string PartPictureFault(const fs::path& file, int width, int height,
+                             const std::vector<std::uint8_t>& allowedPixels) {
+  const int rows = HeightInFile(file);
+  if (rows <= 0) return "the headers claim " + std::to_string(rows) + " rows";
+  if (rows >= height) {
+    return "the headers claim every row: unchanged, or the end came after the last";
+  }
+  return PictureFault(file, width, std::nullopt, GreyRamp(), allowedPixels);
+}
+
 ProgramInTmux::ProgramInTmux() {
   char name[] = "/tmp/vorlax-early-XXXXXX";
   if (mkdtemp(name) == nullptr) return;

@@ -38,6 +38,11 @@ std::string PictureFault(const std::filesystem::path& file, int width, std::opti
                          const std::vector<std::uint8_t>& allowedPixels = {});
 // biHeight as the file has it now, -1 when its headers are not all there.
 int HeightInFile(const std::filesystem::path& file);
+// What is wrong with a file that a hide of `height` rows left when it ended among them: its
+// headers must claim some of the rows but not all, and those rows must be a picture in the grey
+// ramp of `allowedPixels` (as PictureFault). Empty when nothing is wrong.
+std::string PartPictureFault(const std::filesystem::path& file, int width, int height,
+                             const std::vector<std::uint8_t>& allowedPixels);
 
 // The real binary as the only command of a tmux session of 100 x 30, in the folder "work" of a
 // fresh temporary folder. Its process id and exit code land beside "work". The tmux server is

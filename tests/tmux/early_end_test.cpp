@@ -125,11 +125,7 @@ TEST_F(TerminalEarlyEndTest, AnEndAmongTheRowsLeavesThePictureOfTheRowsMade) {
     ASSERT_TRUE(RowsUnderWay()) << program.Pane();
     ASSERT_NO_FATAL_FAILURE(End(ending));
     ExpectBreakEnd();
-    const int rows = HeightInFile(Hidden());
-    EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, kLargeHeight)
-        << "the headers claim every row: unchanged, or the ending came after the last";
-    EXPECT_EQ(PictureFault(Hidden(), kLargeWidth, std::nullopt, GreyRamp(), kHidePixels), "");
+    EXPECT_EQ(PartPictureFault(Hidden(), kLargeWidth, kLargeHeight, kHidePixels), "");
   }
 }
 
@@ -143,11 +139,7 @@ TEST_F(TerminalEarlyEndTest, TheStopKeyAmongTheRowsLeavesThePictureOfTheRowsMade
   ASSERT_TRUE(program.WaitForText("(Q)uit Program")) << program.Pane();
   program.Type("q");
   EXPECT_EQ(program.ExitCode(), 0);
-  const int rows = HeightInFile(Hidden());
-  EXPECT_GT(rows, 0);
-  EXPECT_LT(rows, kLargeHeight)
-      << "the headers claim every row: unchanged, or the stop came after the last";
-  EXPECT_EQ(PictureFault(Hidden(), kLargeWidth, std::nullopt, GreyRamp(), kHidePixels), "");
+  EXPECT_EQ(PartPictureFault(Hidden(), kLargeWidth, kLargeHeight, kHidePixels), "");
 }
 
 TEST_F(TerminalEarlyEndTest, AnEndAtThePaletteKeysLeavesEveryRowInTheColoursChosen) {

@@ -151,12 +151,8 @@ TEST_F(WindowEarlyEndTest, AnEndAmongTheRowsOrAtThePaletteKeysLeavesThePictureMa
     EXPECT_EQ(program.ExitCode(), 255) << program.Pane();
     EXPECT_TRUE(program.WaitForText("^C")) << program.Pane();
 
-    const int rows = HeightInFile(Hidden());
     if (c.amongTheRows) {
-      EXPECT_GT(rows, 0);
-      EXPECT_LT(rows, height)
-          << "the headers claim every row: unchanged, or the ending came after the last";
-      EXPECT_EQ(PictureFault(Hidden(), width, std::nullopt, GreyRamp(), kHidePixels), "");
+      EXPECT_EQ(PartPictureFault(Hidden(), width, height, kHidePixels), "");
     } else {
       EXPECT_EQ(PictureFault(Hidden(), width, height, FourLevelPalette(), kHidePixels), "");
     }
