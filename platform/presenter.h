@@ -7,6 +7,7 @@
 
 struct PresenterColour {
   std::uint8_t red = 0, green = 0, blue = 0;  // 8-bit components
+  friend bool operator==(const PresenterColour&, const PresenterColour&) = default;
 };
 
 class Presenter {

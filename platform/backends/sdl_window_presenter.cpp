@@ -81,13 +81,6 @@ std::string Title(std::string_view status) {
   return title;
 }
 
-bool SamePalette(const std::array<PresenterColour, 256>& a,
-                 const std::array<PresenterColour, 256>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-    return x.red == y.red && x.green == y.green && x.blue == y.blue;
-  });
-}
-
 }  // namespace
 
 std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create() {
@@ -187,7 +180,7 @@ void SdlWindowPresenter::Present(std::span<const std::uint8_t> pixels, int width
   const auto sameRow = [&](int y) {
     return std::memcmp(pixels.data() + offset(y), shown_.data() + offset(y), offset(1)) == 0;
   };
-  const bool newColours = !drawn_ || !SamePalette(palette, palette_);
+  const bool newColours = !drawn_ || palette != palette_;
   int first = 0, end = height;
   if (!newColours) {
     while (first < end && sameRow(first)) ++first;

@@ -58,15 +58,6 @@ void CountResizes(bool count) {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-bool SameColour(const PresenterColour& a, const PresenterColour& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-bool SamePalette(const std::array<PresenterColour, 256>& a,
-                 const std::array<PresenterColour, 256>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), SameColour);
-}
-
 void AppendColour(std::string& out, int layer, const PresenterColour& c) {
   out += "\x1b[";
   out += std::to_string(layer);
@@ -178,7 +169,7 @@ std::string SixelPicture(std::vector<std::uint8_t>& indices, int width, int heig
 
 bool TerminalPicture::Cell::operator==(const Cell& other) const {
   if (picture != other.picture) return false;
-  return !picture || (SameColour(upper, other.upper) && SameColour(lower, other.lower));
+  return !picture || (upper == other.upper && lower == other.lower);
 }
 
 PictureFit FitPicture(int width, int height, int columns, int rows) {
@@ -369,8 +360,8 @@ void TerminalPicture::DrawBlocks(bool whole) {
       const Cell& cell = cells[index];
       if (!cell.picture || (!whole && cell == shown_[index])) continue;
       if (row != cursorRow || column != cursorColumn) AppendCursor(out, row, column);
-      if (!colourKnown || !SameColour(cell.upper, upper)) AppendColour(out, 38, cell.upper);
-      if (!colourKnown || !SameColour(cell.lower, lower)) AppendColour(out, 48, cell.lower);
+      if (!colourKnown || cell.upper != upper) AppendColour(out, 38, cell.upper);
+      if (!colourKnown || cell.lower != lower) AppendColour(out, 48, cell.lower);
       colourKnown = true;
       upper = cell.upper;
       lower = cell.lower;
@@ -386,7 +377,7 @@ void TerminalPicture::DrawBlocks(bool whole) {
 }
 
 void TerminalPicture::DrawPixels(bool whole) {
-  if (!whole && pixels_ == shownPixels_ && SamePalette(palette_, shownPalette_)) return;
+  if (!whole && pixels_ == shownPixels_ && palette_ == shownPalette_) return;
   shownPixels_ = pixels_;
   shownPalette_ = palette_;
   const int cellWidth = graphics_.cellWidth, cellHeight = graphics_.cellHeight;

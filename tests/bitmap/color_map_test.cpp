@@ -18,10 +18,6 @@ RGBQUAD Colour(int red, int green, int blue) {
           static_cast<std::uint8_t>(red), 0};
 }
 
-bool SameScreenColour(const PresenterColour& a, const PresenterColour& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
 class ColorMapTest : public DirectCallTest {
  protected:
   ColorMapTest() {
@@ -55,10 +51,10 @@ TEST_F(ColorMapTest, EachLineSetsOneEntryAndItsScreenColour) {
   EXPECT_EQ(OutputPalette.at(255), kOld);
   const PresenterColour shown0 = ScreenColour(0), shown1 = ScreenColour(1);
   const PresenterColour shown2 = ScreenColour(2), shown3 = ScreenColour(3);
-  EXPECT_TRUE(SameScreenColour(shown0, Dac(2, 5, 7)));
-  EXPECT_TRUE(SameScreenColour(shown1, Dac(63, 0, 0)));
-  EXPECT_TRUE(SameScreenColour(shown2, Dac(1, 32, 63)));
-  EXPECT_TRUE(SameScreenColour(shown3, before3));
+  EXPECT_EQ(shown0, Dac(2, 5, 7));
+  EXPECT_EQ(shown1, Dac(63, 0, 0));
+  EXPECT_EQ(shown2, Dac(1, 32, 63));
+  EXPECT_EQ(shown3, before3);
 }
 
 TEST_F(ColorMapTest, OnlyTheTwoHundredFiftySixColourModeGetsScreenColours) {
@@ -70,7 +66,7 @@ TEST_F(ColorMapTest, OnlyTheTwoHundredFiftySixColourModeGetsScreenColours) {
     OutputPalette.fill(kOld);
     Load("255 255 255\r\n");
     EXPECT_EQ(OutputPalette.at(0), Colour(255, 255, 255)) << mode;
-    EXPECT_TRUE(SameScreenColour(ScreenColour(0), before)) << mode;
+    EXPECT_EQ(ScreenColour(0), before) << mode;
   }
 }
 
@@ -199,7 +195,7 @@ TEST_F(ColorMapTest, ListingContinuesBelowTheScreenAndSetsNoScreenColour) {
   EXPECT_EQ(Row(12), "");
   EXPECT_EQ(OutputPalette.at(9), Colour(180, 0, 246));
   EXPECT_EQ(OutputPalette.at(10), kOld);
-  EXPECT_TRUE(SameScreenColour(ScreenColour(0), before));
+  EXPECT_EQ(ScreenColour(0), before);
 }
 
 TEST_F(ColorMapTest, ListingOfNulListsNothingAndWaitsForAKey) {
