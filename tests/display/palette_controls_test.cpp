@@ -54,11 +54,7 @@ class PaletteControlsTest : public DisplayFixture<CountingConsole> {
     ASSERT_TRUE(GraphicsScreenOpen());
     for (int k = 0; k < 256; ++k) defaults[k] = ScreenColour(k);
   }
-  bool ShowsDefault(int index) const {
-    const PresenterColour shown = ScreenColour(index);
-    const PresenterColour& before = defaults.at(index);
-    return shown.red == before.red && shown.green == before.green && shown.blue == before.blue;
-  }
+  bool ShowsDefault(int index) const { return ScreenColour(index) == defaults.at(index); }
   // Indices whose screen colour is no longer the one the screen opened with.
   std::vector<int> ChangedColours(int count = 256) const {
     std::vector<int> changed;

@@ -37,11 +37,7 @@ class PaletteTest : public DisplayFixture<> {
     return shown.red >> 2 == entry.rgbRed >> 2 && shown.green >> 2 == entry.rgbGreen >> 2 &&
            shown.blue >> 2 == entry.rgbBlue >> 2;
   }
-  bool ShowsDefault(int index) const {
-    const PresenterColour shown = ScreenColour(index);
-    const PresenterColour& before = defaults.at(index);
-    return shown.red == before.red && shown.green == before.green && shown.blue == before.blue;
-  }
+  bool ShowsDefault(int index) const { return ScreenColour(index) == defaults.at(index); }
   static void FillFilePalette() {
     for (int k = 0; k < 256; ++k) {
       FilePalette.at(k) = RGBQUAD{static_cast<std::uint8_t>(255 - k), static_cast<std::uint8_t>(k),
