@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: build run test install demo bench format format-check fuzz fuzz-operations \
-        deps-run deps-test deps-bench deps-fuzz build-test
+        deps-run deps-test deps-bench deps-fuzz build-test release-check
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -29,7 +29,12 @@ build-test: deps-test
 	  -DVORLAX_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 
-test: build-test format-check
+# The shipped (optimised) build as well: some warnings only come with the optimiser.
+release-check: deps-run
+	cmake -S . -B build-release-check -DCMAKE_BUILD_TYPE=Release -DVORLAX_WERROR=ON
+	cmake --build build-release-check -j $(JOBS)
+
+test: build-test release-check format-check
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # Every C++ file as clang-format writes it (.clang-format in the root).

@@ -57,15 +57,16 @@ void WindowThread::Run() {
   // with what has been drawn by then: the black of the opening and the picture drawn over it a
   // few milliseconds later would otherwise be two whole frames.
   const bool firstFrameWaits = window->FirstFrameWaits();
-  std::optional<Clock::time_point> firstFrameDue;
+  // The earliest time point stands for no frame waiting.
+  Clock::time_point firstFrameDue = Clock::time_point::min();
   const auto onlyAFrameWaits = [this] {
     return commands_.size() == 1 && commands_.front().kind == Command::Kind::Frame;
   };
   for (;;) {
     while (!commands_.empty()) {
-      if (firstFrameDue && onlyAFrameWaits() && !stop_ && Clock::now() < *firstFrameDue) {
+      if (onlyAFrameWaits() && !stop_ && Clock::now() < firstFrameDue) {
         // Anything else handed over (a task, the screen's close) ends the wait.
-        wake_.wait_until(lock, *firstFrameDue, [&] { return stop_ || !onlyAFrameWaits(); });
+        wake_.wait_until(lock, firstFrameDue, [&] { return stop_ || !onlyAFrameWaits(); });
         continue;
       }
       Command command = std::move(commands_.front());
@@ -80,7 +81,7 @@ void WindowThread::Run() {
           window->Close();
           break;
         case Command::Kind::Frame:
-          firstFrameDue.reset();
+          firstFrameDue = Clock::time_point::min();
           window->Present(command.pixels, command.width, command.height, command.palette);
           break;
         case Command::Kind::Status:
