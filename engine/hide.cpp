@@ -23,6 +23,7 @@
 #include "engine/row_pool.h"
 #include "engine/rows.h"
 #include "platform/files.h"
+#include "platform/large_block.h"
 #include "shell/console.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
@@ -227,14 +228,19 @@ bool RowsIndependent() {
          CurrentSettings.RepeatScale <= PatternHeaders.info.biWidth;
 }
 
-// One row made side by side: what it is made from, and what it becomes. The rows are left
-// uninitialised: only the positions the reads store and the row's pixels are ever read.
-struct RowJob {
-  int row = 0;
-  std::int64_t inputOffset = 0;                      // where the input row's bytes begin
+// One row made side by side: what it is made from, and what it becomes. The bytes are left
+// uninitialised: only the positions the reads store and the row's pixels are ever read. They lie
+// in a large block that nothing touches before the rows, or the threads taking the memory, do.
+struct RowBytes {
   std::array<std::uint8_t, kRowBufferSize> pattern;  // the pattern row as read
   std::array<std::uint8_t, kRowBufferSize> read;     // the input row as read
   std::array<std::uint8_t, kRowBufferSize> made;
+};
+
+struct RowJob {
+  int row = 0;
+  std::int64_t inputOffset = 0;  // where the input row's bytes begin
+  RowBytes* bytes = nullptr;
   std::size_t patternStored = 0;  // positions 0 .. n - 1 of each that the reads stored
   std::size_t readStored = 0;
   std::exception_ptr failedRead;  // reading the input row failed: nothing was made
@@ -252,8 +258,7 @@ constexpr int kRowsPerBatch = 256;
 // A batch of rows: their pattern rows read, then read and made by the pool, then marked, drawn
 // and written.
 struct RowBatch {
-  // Not zeroed: a run's first rows would otherwise wait for megabytes of zeros.
-  std::unique_ptr<RowJob[]> jobs = std::make_unique_for_overwrite<RowJob[]>(kRowsPerBatch);
+  std::span<RowJob> jobs;  // kRowsPerBatch of them
   int count = 0;
   std::exception_ptr failedRead;  // reading the pattern row after the batch's last row failed
 };
@@ -262,10 +267,19 @@ struct RowBatch {
 // runs start their threads and take their megabytes of rows only once.
 struct RowWorkshop {
   explicit RowWorkshop(int threads)
-      : pool(threads), work(static_cast<std::size_t>(pool.Threads())) {}
+      : pool(threads), work(static_cast<std::size_t>(pool.Threads())) {
+    constexpr auto kBatch = static_cast<std::size_t>(kRowsPerBatch);
+    for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].bytes = &bytes[i];
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      batches[i].jobs = std::span(jobs).subspan(i * kBatch, kBatch);
+    }
+  }
   ~RowWorkshop() { pool.Wait(); }  // no thread still at work on what goes
   RowWorkshop(const RowWorkshop&) = delete;
   RowWorkshop& operator=(const RowWorkshop&) = delete;
+  // Not zeroed: a run's first rows would otherwise wait for megabytes of zeros.
+  LargeArray<RowBytes> bytes{2 * static_cast<std::size_t>(kRowsPerBatch)};
+  std::vector<RowJob> jobs{bytes.size()};
   std::array<RowBatch, 2> batches;
   RowPool pool;
   std::vector<WorkRows> work;           // one for each thread of the pool
@@ -307,7 +321,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
     job.fault = nullptr;
     try {
       job.readStored =
-          ReadUncompressedRowAt(run.inputFile, job.inputOffset, InputHeaders.info, job.read);
+          ReadUncompressedRowAt(run.inputFile, job.inputOffset, InputHeaders.info, job.bytes->read);
     } catch (...) {
       job.failedRead = std::current_exception();
       return;
@@ -315,9 +329,9 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
     try {
       RowGeometry own = geometry;
       own.row = job.row;
-      MakePatternRowFrom(std::span(job.pattern).first(repeat), rows.pattern, width);
-      MakeDepthRowFrom(std::span(job.read).first(job.readStored), rows.depth, width);
-      ComputeRow(rows.pattern, rows.depth, own, job.made);
+      MakePatternRowFrom(std::span(job.bytes->pattern).first(repeat), rows.pattern, width);
+      MakeDepthRowFrom(std::span(job.bytes->read).first(job.readStored), rows.depth, width);
+      ComputeRow(rows.pattern, rows.depth, own, job.bytes->made);
     } catch (...) {
       job.fault = std::current_exception();
     }
@@ -341,7 +355,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         // row's own buffers.
         if (run.patternFile.AtEnd()) run.patternFile.Seek(PatternHeaders.file.bfOffBits);
         job.patternStored =
-            ReadUncompressedRowInto(run.patternFile, PatternHeaders.info, job.pattern);
+            ReadUncompressedRowInto(run.patternFile, PatternHeaders.info, job.bytes->pattern);
         job.inputOffset = nextOffset;
         nextOffset += inputRowBytes;
       }
@@ -353,9 +367,9 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   // RowBuffer as the row left it, made one at a time: the positions the reads store, then the
   // row made; the positions no read stores keep what they held before the run.
   const auto restore = [&](const RowJob& job) {
-    std::copy_n(job.pattern.begin(), job.patternStored, RowBuffer.begin());
-    std::copy_n(job.read.begin(), job.readStored, RowBuffer.begin());
-    std::copy_n(job.made.begin(), width, RowBuffer.begin());
+    std::copy_n(job.bytes->pattern.begin(), job.patternStored, RowBuffer.begin());
+    std::copy_n(job.bytes->read.begin(), job.readStored, RowBuffer.begin());
+    std::copy_n(job.bytes->made.begin(), width, RowBuffer.begin());
   };
 
   read(batches[0]);
@@ -379,7 +393,8 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
       if (job.fault) std::rethrow_exception(job.fault);
       if (!run.diskVid && GraphicsScreenOpen() && job.row <= ScreenMaxY()) {
         const int drawn = std::min(width, ScreenMaxX() + 1);
-        WritePixelRow(0, job.row, std::span(job.made).first(static_cast<std::size_t>(drawn)));
+        WritePixelRow(0, job.row,
+                      std::span(job.bytes->made).first(static_cast<std::size_t>(drawn)));
       }
       if (!run.diskVid && CurrentSettings.CaptionStamped && 5LL * job.row > 4LL * height) {
         restore(job);
@@ -391,7 +406,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
         restore(job);
         output.WriteRow(RowBuffer, width);
       } else {
-        output.WriteRow(job.made, width);
+        output.WriteRow(job.bytes->made, width);
       }
       PollStopKey();
       if (CurrentSettings.StopRequested || item == current.count - 1) restore(job);
@@ -414,25 +429,31 @@ int RowThreads() {
 void StartRowThreads() {
   if (rowThreads < 0) return;
   RowWorkshop& workshop = Workshop(RowThreads());
-  workshop.touch = [&workshop](int item, int) {
-    RowJob& job = workshop.batches[static_cast<std::size_t>(item / kRowsPerBatch)]
-                      .jobs[static_cast<std::size_t>(item % kRowsPerBatch)];
-    job.pattern.fill(0);
-    job.read.fill(0);
-    job.made.fill(0);
-  };
-  // The program goes on meanwhile; the first run waits for what is left.
-  workshop.pool.Start(2 * kRowsPerBatch, workshop.touch);
+  if (!workshop.touch) {
+    workshop.touch = [&workshop](int item, int) {
+      RowBytes& bytes = workshop.bytes[static_cast<std::size_t>(item)];
+      bytes.pattern.fill(0);
+      bytes.read.fill(0);
+      bytes.made.fill(0);
+    };
+  }
+  // The program goes on meanwhile; the first rows wait for what is left. Memory already taken is
+  // only written again, and threads that ended while idle start again.
+  workshop.pool.Start(static_cast<int>(workshop.jobs.size()), workshop.touch);
 }
 
 namespace {
 
+// Rows side by side are read where they lie in the file, which only a regular file allows.
+bool RowsSideBySide(const HideRun& run) {
+  return rowThreads >= 0 && RowsIndependent() && run.inputFile.IsRegular();
+}
+
 void MakeRows(HideRun& run, PictureWriter& output) {
-  // Rows are read where they lie in the file, which only a regular file allows.
-  if (rowThreads < 0 || !RowsIndependent() || !run.inputFile.IsRegular()) {
-    MakeRowsInTurn(run, output);
-  } else {
+  if (RowsSideBySide(run)) {
     MakeRowsSideBySide(run, output, RowThreads());
+  } else {
+    MakeRowsInTurn(run, output);
   }
 }
 
@@ -476,6 +497,8 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
   run.output = run.diskVid ? std::string("NUL") : std::string(outputName);
 
   CheckRun(run);
+  // The threads start, and take the rows' memory, while the input is shown.
+  if (RowsSideBySide(run)) StartRowThreads();
   ShowInput(run);
   // Until the palette keys run, a file that ends early gets the grey ramp the finish would give.
   const Palette grey = GreyRamp();

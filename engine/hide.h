@@ -9,9 +9,10 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
 // How many threads compute a run's rows where rows are independent of each other: 0 (the
 // default) as many as the machine has, -1 none beside the files' reads (one row at a time).
 void SetRowThreads(int threads);
-// Starts those threads now rather than at the first run, and has them take the rows' memory
-// while the program goes on: once a desktop window's library is at work on another thread,
-// starting threads and taking memory wait on it.
+// Starts those threads now, and has them take the rows' memory while the program goes on: at the
+// start of a run, while its input is shown, and at the program's start where a desktop window
+// may open (once its library is at work on another thread, starting threads and taking memory
+// wait on it).
 void StartRowThreads();
 
 inline constexpr std::string_view kCaptionText = "VORLAX v2.1";
