@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <thread>
@@ -282,7 +283,9 @@ struct RowWorkshop {
   std::vector<RowJob> jobs{bytes.size()};
   std::array<RowBatch, 2> batches;
   RowPool pool;
-  std::vector<WorkRows> work;           // one for each thread of the pool
+  // One for each thread of the pool, made by that thread when it first needs them: the
+  // threads take and zero their own memory side by side.
+  std::vector<std::unique_ptr<WorkRows>> work;
   std::function<void(int, int)> touch;  // StartRowThreads' work, while the pool may still do it
 };
 
@@ -312,13 +315,20 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   std::array<RowBatch, 2>& batches = workshop.batches;
   RowPool& pool = workshop.pool;
   pool.Wait();  // the rows' memory may still be being taken
-  std::vector<WorkRows>& work = workshop.work;
+  std::vector<std::unique_ptr<WorkRows>>& work = workshop.work;
   RowBatch* making = nullptr;
   const std::function<void(int, int)> make = [&](int item, int thread) {
     RowJob& job = making->jobs[static_cast<std::size_t>(item)];
-    WorkRows& rows = work[static_cast<std::size_t>(thread)];
     job.failedRead = nullptr;
     job.fault = nullptr;
+    std::unique_ptr<WorkRows>& kept = work[static_cast<std::size_t>(thread)];
+    try {
+      if (!kept) kept = std::make_unique<WorkRows>();
+    } catch (...) {
+      job.fault = std::current_exception();
+      return;
+    }
+    WorkRows& rows = *kept;
     try {
       job.readStored =
           ReadUncompressedRowAt(run.inputFile, job.inputOffset, InputHeaders.info, job.bytes->read);
@@ -430,7 +440,15 @@ void StartRowThreads() {
   if (rowThreads < 0) return;
   RowWorkshop& workshop = Workshop(RowThreads());
   if (!workshop.touch) {
-    workshop.touch = [&workshop](int item, int) {
+    workshop.touch = [&workshop](int item, int thread) {
+      std::unique_ptr<WorkRows>& kept = workshop.work[static_cast<std::size_t>(thread)];
+      if (!kept) {
+        try {
+          kept = std::make_unique<WorkRows>();
+        } catch (const std::bad_alloc&) {
+          // Left for the row that needs them, which ends the run as memory refused.
+        }
+      }
       RowBytes& bytes = workshop.bytes[static_cast<std::size_t>(item)];
       bytes.pattern.fill(0);
       bytes.read.fill(0);

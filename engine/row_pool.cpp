@@ -12,21 +12,60 @@ RowPool::RowPool(int threads, std::chrono::milliseconds idleEnd)
   StartEnded();
 }
 
+// The caller starts one thread, and that one starts the rest before it takes work: starting a
+// thread takes some 100 microseconds on a virtual machine, and the caller goes on meanwhile. The
+// threads starting count as running, so that a second call starts none of them twice; while they
+// start, a second call leaves them to it.
 void RowPool::StartEnded() {
   std::vector<std::size_t> ended;
   {
     const std::lock_guard lock(mutex_);
+    if (launching_) return;
     for (std::size_t k = 0; k < workers_.size(); ++k) {
-      if (!running_[k]) ended.push_back(k);
+      if (!running_[k]) {
+        ended.push_back(k);
+        running_[k] = 1;
+      }
     }
+    if (ended.empty()) return;
+    launching_ = true;
   }
-  for (const std::size_t k : ended) {
-    // It has left the lock for good: joining takes no longer than its last return.
-    if (workers_[k].joinable()) workers_[k].join();
-    workers_[k] = std::thread([this, k] { Serve(static_cast<int>(k) + 1); });
-    const std::lock_guard lock(mutex_);
-    running_[k] = 1;
+  const std::size_t first = ended.front();
+  std::vector<std::size_t> rest(ended.begin() + 1, ended.end());
+  try {
+    Restart(first, [this, first, rest = std::move(rest)] {
+      LeaveSignalsToTheMainThread();  // before the threads it starts inherit its mask
+      for (const std::size_t k : rest) {
+        try {
+          Restart(k, [this, k] { Serve(static_cast<int>(k) + 1); });
+        } catch (...) {
+          // Refused by the system: one thread fewer this time; the next batch tries again.
+          const std::lock_guard lock(mutex_);
+          running_[k] = 0;
+        }
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        launching_ = false;
+      }
+      launched_.notify_all();
+      Serve(static_cast<int>(first) + 1);
+    });
+  } catch (...) {
+    {
+      const std::lock_guard lock(mutex_);
+      for (const std::size_t k : ended) running_[k] = 0;
+      launching_ = false;
+    }
+    launched_.notify_all();
+    throw;
   }
+}
+
+void RowPool::Restart(std::size_t k, std::function<void()> body) {
+  // It has left the lock for good: joining takes no longer than its last return.
+  if (workers_[k].joinable()) workers_[k].join();
+  workers_[k] = std::thread(std::move(body));
 }
 
 int RowPool::Running() {
@@ -36,8 +75,10 @@ int RowPool::Running() {
 
 RowPool::~RowPool() {
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     stopping_ = true;
+    // The threads still being started see the stop as they come.
+    launched_.wait(lock, [&] { return !launching_; });
   }
   wake_.notify_all();
   for (std::thread& worker : workers_) {

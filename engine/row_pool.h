@@ -23,7 +23,7 @@ class RowPool {
   RowPool& operator=(const RowPool&) = delete;
 
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
-  // The threads running now, the caller's not counted (for tests).
+  // The threads running now or being started, the caller's not counted (for tests).
   int Running();
   // Calls work(item, thread) for every item 0 .. count - 1, thread in 0 .. Threads() - 1 naming
   // the thread that makes it, so that each thread can keep rows of its own. `work` must not throw.
@@ -36,6 +36,7 @@ class RowPool {
  private:
   void Serve(int thread);
   void StartEnded();  // starts again the threads that ended while idle
+  void Restart(std::size_t k, std::function<void()> body);  // worker k's thread, ended, anew
   void Take(int thread, const std::function<void(int, int)>& work, int count);
   void Post(int count, const std::function<void(int, int)>& work);  // with the lock held
 
@@ -45,6 +46,7 @@ class RowPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  std::condition_variable launched_;  // a thread has started the others
   const std::function<void(int, int)>* work_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};        // the next item to take
@@ -52,4 +54,5 @@ class RowPool {
   int takers_ = 0;                  // threads taking part in the batch under way
   unsigned batch_ = 0;  // changes with every Run, so that a worker takes part in each once
   bool stopping_ = false;
+  bool launching_ = false;  // a thread is starting the others that ended
 };

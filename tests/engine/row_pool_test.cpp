@@ -79,3 +79,40 @@ TEST(RowPool, ADestroyedPoolTakesDownRunningAndEndedThreads) {
 }
 
 }  // namespace
+
+// The caller starts one thread and that one starts the others: every one of them comes and takes
+// part, after the first start and after a restart, and a pool may go while its threads start.
+TEST(RowPool, EveryThreadStartedTakesPartAndAPoolMayGoWhileItsThreadsStart) {
+  for (int round = 0; round < 20; ++round) RowPool going(kThreads);
+  RowPool pool(kThreads, 20ms);
+  for (int start = 0; start < 2; ++start) {
+    if (start > 0) {
+      ASSERT_TRUE(WaitUntil([&] { return pool.Running() == 0; }));
+    }
+    // Each of the first items waits until as many have come as there are workers: only all of
+    // them together get past it.
+    std::atomic<int> arrived{0};
+    std::atomic<bool> allCame{true};
+    std::vector<std::atomic<int>> byThread(static_cast<std::size_t>(kThreads));
+    const std::function<void(int, int)> work = [&](int item, int thread) {
+      ++byThread[static_cast<std::size_t>(thread)];
+      if (item >= kThreads - 1) return;
+      ++arrived;
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (arrived.load() < kThreads - 1) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          allCame = false;
+          return;
+        }
+        std::this_thread::yield();
+      }
+    };
+    pool.Start(kItems, work);
+    pool.Wait();
+    EXPECT_TRUE(allCame.load()) << "start " << start;
+    EXPECT_EQ(byThread[0].load(), 0);  // Start leaves the caller out
+    for (int thread = 1; thread < kThreads; ++thread) {
+      EXPECT_GT(byThread[static_cast<std::size_t>(thread)].load(), 0) << "thread " << thread;
+    }
+  }
+}
