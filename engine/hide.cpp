@@ -439,24 +439,26 @@ int RowThreads() {
 void StartRowThreads() {
   if (rowThreads < 0) return;
   RowWorkshop& workshop = Workshop(RowThreads());
-  if (!workshop.touch) {
-    workshop.touch = [&workshop](int item, int thread) {
-      std::unique_ptr<WorkRows>& kept = workshop.work[static_cast<std::size_t>(thread)];
-      if (!kept) {
-        try {
-          kept = std::make_unique<WorkRows>();
-        } catch (const std::bad_alloc&) {
-          // Left for the row that needs them, which ends the run as memory refused.
-        }
-      }
-      RowBytes& bytes = workshop.bytes[static_cast<std::size_t>(item)];
-      bytes.pattern.fill(0);
-      bytes.read.fill(0);
-      bytes.made.fill(0);
-    };
+  if (workshop.touch) {
+    // The memory is taken (or being taken): only threads that ended while idle start again.
+    workshop.pool.StartEnded();
+    return;
   }
-  // The program goes on meanwhile; the first rows wait for what is left. Memory already taken is
-  // only written again, and threads that ended while idle start again.
+  workshop.touch = [&workshop](int item, int thread) {
+    std::unique_ptr<WorkRows>& kept = workshop.work[static_cast<std::size_t>(thread)];
+    if (!kept) {
+      try {
+        kept = std::make_unique<WorkRows>();
+      } catch (const std::bad_alloc&) {
+        // Left for the row that needs them, which ends the run as memory refused.
+      }
+    }
+    RowBytes& bytes = workshop.bytes[static_cast<std::size_t>(item)];
+    bytes.pattern.fill(0);
+    bytes.read.fill(0);
+    bytes.made.fill(0);
+  };
+  // The program goes on meanwhile; the first rows wait for what is left.
   workshop.pool.Start(static_cast<int>(workshop.jobs.size()), workshop.touch);
 }
 

@@ -32,10 +32,11 @@ class RowPool {
   // is made (at once when none is under way). `work` must outlive the Wait.
   void Start(int count, const std::function<void(int item, int thread)>& work);
   void Wait();
+  // Starts again, without work, the threads that ended while idle; a batch may be under way.
+  void StartEnded();
 
  private:
   void Serve(int thread);
-  void StartEnded();  // starts again the threads that ended while idle
   void Restart(std::size_t k, std::function<void()> body);  // worker k's thread, ended, anew
   void Take(int thread, const std::function<void(int, int)>& work, int count);
   void Post(int count, const std::function<void(int, int)>& work);  // with the lock held

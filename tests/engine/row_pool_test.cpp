@@ -58,6 +58,10 @@ TEST(RowPool, IdleThreadsEndAndTheNextBatchStartsThemAgain) {
   ASSERT_TRUE(WaitUntil([&] { return pool.Running() == 0; }));
   CheckBatch(pool, false);
   EXPECT_EQ(pool.Running(), kThreads - 1);
+  ASSERT_TRUE(WaitUntil([&] { return pool.Running() == 0; }));
+  pool.StartEnded();  // without work
+  EXPECT_EQ(pool.Running(), kThreads - 1);
+  CheckBatch(pool, true);
 }
 
 // Batches that come about when the threads' wait runs out: some end as the batch is posted,
