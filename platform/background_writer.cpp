@@ -26,8 +26,8 @@ BackgroundWriter::Outcome BackgroundWriter::TakeOutcome() {
   return outcome;
 }
 
-BackgroundWriter::Outcome BackgroundWriter::Hand(std::vector<std::uint8_t>& block,
-                                                 std::size_t count, std::int64_t offset) {
+BackgroundWriter::Outcome BackgroundWriter::Hand(FileBuffer& block, std::size_t count,
+                                                 std::int64_t offset) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   const Outcome before = TakeOutcome();

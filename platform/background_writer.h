@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_buffer.h"
+
 class BackgroundWriter {
  public:
   struct Outcome {
@@ -24,7 +26,7 @@ class BackgroundWriter {
   // Waits for the block under way. Unless that block failed, starts writing the first `count`
   // bytes of `block` at `offset` and gives the caller the writer's other buffer in its place.
   // Returns the outcome of the block waited for.
-  Outcome Hand(std::vector<std::uint8_t>& block, std::size_t count, std::int64_t offset);
+  Outcome Hand(FileBuffer& block, std::size_t count, std::int64_t offset);
   // Waits until no block is under way; the outcome of the last one (then forgotten).
   Outcome Wait();
 
@@ -35,7 +37,7 @@ class BackgroundWriter {
   int fd_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::uint8_t> block_;
+  FileBuffer block_;
   std::size_t count_ = 0;
   std::int64_t offset_ = 0;
   bool busy_ = false;

@@ -123,15 +123,23 @@ void BinaryFile::MoveTo(std::int64_t offset) {
   kernelPosition_ = offset;
 }
 
+// A file that fits the buffer is read whole. A larger one is read a little at first, as a reader
+// that wants its headers takes no more, then twice as much at each fill that goes on where the
+// last one ended: a megabyte read into fresh pages for a few header bytes costs a millisecond.
 void BinaryFile::Fill() {
-  const std::size_t capacity =
-      static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, kBufferSize));
-  if (buffer_.size() < capacity) buffer_.resize(capacity);
+  std::size_t capacity = static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, kBufferSize));
+  if (buffer_.size() < capacity) buffer_.resize(capacity);  // pages taken only as reads store
+  if (size_ > static_cast<std::int64_t>(kBufferSize)) {
+    const bool onward =
+        buffered_ > 0 && position_ == bufferStart_ + static_cast<std::int64_t>(buffered_);
+    fillSize_ = onward ? std::min(2 * fillSize_, kBufferSize) : kFirstFill;
+    capacity = fillSize_;
+  }
   buffered_ = 0;
   bufferStart_ = position_;
   MoveTo(position_);
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t got = ::read(fd_, buffer_.data(), capacity);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) kernelPosition_ = -1;
     if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", name_);

@@ -22,6 +22,7 @@ bool IsNulName(std::string_view name);
 class BinaryFile {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstFill = std::size_t{64} << 10;  // of a file larger than that
 
   BinaryFile() = default;
   ~BinaryFile();  // closes a file still open, without reporting (the program is already leaving)
@@ -75,9 +76,10 @@ class BinaryFile {
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
   // The buffered bytes are the file's bytes from bufferStart_ on: read ahead, or not yet written.
-  std::vector<std::uint8_t> buffer_;
+  FileBuffer buffer_;
   std::int64_t bufferStart_ = 0;
   std::size_t buffered_ = 0;
+  std::size_t fillSize_ = 0;  // what the last fill of a large file asked for
   std::int64_t kernelPosition_ = 0;
   std::int64_t stored_ = 0;
   bool cutAtClose_ = false;

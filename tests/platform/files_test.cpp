@@ -296,6 +296,14 @@ TEST(BinaryFile, BufferedBytesAreTheFilesWhereverTheSeeksGo) {
     EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + start)) << start;
     EXPECT_EQ(in.Position(), start + 10);
   }
+  // Through the whole file in uneven pieces, after a seek: the reads grow from a small first one
+  // to the whole buffer, and each piece is the file's wherever a read ends.
+  in.Seek(1);
+  std::vector<std::uint8_t> whole(size - 1);
+  for (std::size_t at = 0; at < whole.size(); at += 777) {
+    in.Read(whole.data() + at, std::min<std::size_t>(777, whole.size() - at));
+  }
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), bytes.begin() + 1));
   EXPECT_TRUE(in.AtEnd());
   const ProgramExit past = EndingOf([&] { in.ReadByte(); });
   EXPECT_EQ(past.code, kDosReadError);
