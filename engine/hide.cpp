@@ -283,9 +283,14 @@ struct RowWorkshop {
   std::vector<RowJob> jobs{bytes.size()};
   std::array<RowBatch, 2> batches;
   RowPool pool;
-  // One for each thread of the pool, made by that thread when it first needs them: the
-  // threads take and zero their own memory side by side.
-  std::vector<std::unique_ptr<WorkRows>> work;
+  // Thread `thread`'s working rows, made when it first needs them: the threads take and zero
+  // their own memory side by side. Only that thread calls it.
+  WorkRows& RowsOf(int thread) {
+    std::unique_ptr<WorkRows>& rows = work[static_cast<std::size_t>(thread)];
+    if (!rows) rows = std::make_unique<WorkRows>();
+    return *rows;
+  }
+  std::vector<std::unique_ptr<WorkRows>> work;  // one for each thread of the pool
   std::function<void(int, int)> touch;  // StartRowThreads' work, while the pool may still do it
 };
 
@@ -315,20 +320,19 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
   std::array<RowBatch, 2>& batches = workshop.batches;
   RowPool& pool = workshop.pool;
   pool.Wait();  // the rows' memory may still be being taken
-  std::vector<std::unique_ptr<WorkRows>>& work = workshop.work;
   RowBatch* making = nullptr;
   const std::function<void(int, int)> make = [&](int item, int thread) {
     RowJob& job = making->jobs[static_cast<std::size_t>(item)];
     job.failedRead = nullptr;
     job.fault = nullptr;
-    std::unique_ptr<WorkRows>& kept = work[static_cast<std::size_t>(thread)];
+    WorkRows* own = nullptr;
     try {
-      if (!kept) kept = std::make_unique<WorkRows>();
+      own = &workshop.RowsOf(thread);
     } catch (...) {
       job.fault = std::current_exception();
       return;
     }
-    WorkRows& rows = *kept;
+    WorkRows& rows = *own;
     try {
       job.readStored =
           ReadUncompressedRowAt(run.inputFile, job.inputOffset, InputHeaders.info, job.bytes->read);
@@ -445,13 +449,10 @@ void StartRowThreads() {
     return;
   }
   workshop.touch = [&workshop](int item, int thread) {
-    std::unique_ptr<WorkRows>& kept = workshop.work[static_cast<std::size_t>(thread)];
-    if (!kept) {
-      try {
-        kept = std::make_unique<WorkRows>();
-      } catch (const std::bad_alloc&) {
-        // Left for the row that needs them, which ends the run as memory refused.
-      }
+    try {
+      workshop.RowsOf(thread);
+    } catch (const std::bad_alloc&) {
+      // Left for the row that needs them, which ends the run as memory refused.
     }
     RowBytes& bytes = workshop.bytes[static_cast<std::size_t>(item)];
     bytes.pattern.fill(0);
