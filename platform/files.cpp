@@ -26,6 +26,13 @@ int OpenErrorNumber(int err, const std::string& name, int fallback) {
   return DosErrorNumber(err, fallback);
 }
 
+// A regular file, as opposed to a device or a pipe: its bytes can be read anywhere, and it has an
+// end to cut.
+bool IsRegularFile(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 bool IsNulName(std::string_view name) {
@@ -90,8 +97,7 @@ void BinaryFile::Create(std::string_view name) {
   if (!nul_) {
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
-    struct stat info {};
-    regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    regular_ = IsRegularFile(fd_);
   }
   open_ = true;
 }
@@ -102,8 +108,7 @@ void BinaryFile::CreateOver(std::string_view name) {
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
     // Only a regular file has an end to cut; a device or a pipe is written as it comes.
-    struct stat info {};
-    regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    regular_ = IsRegularFile(fd_);
     cutAtClose_ = regular_;
   }
   open_ = true;
