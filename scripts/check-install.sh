@@ -26,10 +26,12 @@ ASAN_OPTIONS=detect_leaks=0 "$stage/opt/vorlax/bin/vorlax" hide "$share/TORUS.BM
   "$stage/torus.png" --quiet || { echo "the installed command line failed" >&2; exit 1; }
 [ -s "$stage/torus.png" ] || { echo "the installed command line wrote no picture" >&2; exit 1; }
 [ -z "$(ls -A "$stage/empty")" ] || { echo "the program left files behind" >&2; exit 1; }
-# A build with the window has its desktop module, which the installed program looks for in
+# A build with the window has its desktop modules, which the installed program looks for in
 # lib/vorlax beside its bin folder.
-if [ -e "$build/vorlax-sdl.so" ] && ! ls "$stage"/opt/vorlax/lib*/vorlax/vorlax-sdl.so >/dev/null 2>&1; then
-  echo "not installed: the desktop module vorlax-sdl.so" >&2
-  exit 1
-fi
+for module in vorlax-sdl.so vorlax-x11.so; do
+  if [ -e "$build/$module" ] && ! ls "$stage"/opt/vorlax/lib*/vorlax/$module >/dev/null 2>&1; then
+    echo "not installed: the desktop module $module" >&2
+    exit 1
+  fi
+done
 echo "installed program starts with SVGA256 from an empty folder; its command line hides there"

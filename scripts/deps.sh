@@ -5,8 +5,8 @@
 #   scripts/deps.sh bench  the benchmarks
 #   scripts/deps.sh fuzz   the fuzz targets
 set -euo pipefail
-run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libcli11-dev libspng-dev libimagequant-dev
-     libsixel-dev zlib1g-dev)
+run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libx11-dev libxext-dev libcli11-dev
+     libspng-dev libimagequant-dev libsixel-dev zlib1g-dev)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps x11-utils

@@ -26,25 +26,38 @@ bool Exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// Beside the program in the build tree; in its lib folder once installed.
-std::vector<fs::path> ModuleFiles() {
+// Beside the program in the build tree; in its lib folder once installed. name: the module's
+// file name; nullptr for one this build has not.
+std::vector<fs::path> ModuleFiles([[maybe_unused]] const char* name) {
   std::vector<fs::path> files;
 #if VORLAX_WINDOW
+  if (name == nullptr) return files;
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) return files;
   const fs::path folder = program.parent_path();
-  for (const fs::path& file :
-       {folder / VORLAX_MODULE_FILE, folder / VORLAX_MODULE_FROM_PROGRAM / VORLAX_MODULE_FILE}) {
+  for (const fs::path& file : {folder / name, folder / VORLAX_MODULE_FROM_PROGRAM / name}) {
     if (fs::is_regular_file(file, error)) files.push_back(file);
   }
 #endif
   return files;
 }
 
+#if VORLAX_WINDOW
+constexpr const char* kSdlModule = VORLAX_SDL_MODULE_FILE;
+#ifdef VORLAX_X11_MODULE_FILE
+constexpr const char* kX11Module = VORLAX_X11_MODULE_FILE;
+#else
+constexpr const char* kX11Module = nullptr;
+#endif
+#else
+constexpr const char* kSdlModule = nullptr;
+constexpr const char* kX11Module = nullptr;
+#endif
+
 // Loaded once, on first need, and kept to the end: SDL's threads and handlers stay with it.
-const DesktopModule* LoadModule() {
-  for (const fs::path& file : ModuleFiles()) {
+const DesktopModule* LoadModule(const char* name) {
+  for (const fs::path& file : ModuleFiles(name)) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) continue;  // a module that cannot load is as good as none
     using Entry = const DesktopModule* (*)();
@@ -56,9 +69,33 @@ const DesktopModule* LoadModule() {
   return nullptr;
 }
 
-const DesktopModule* Module() {
-  static const DesktopModule* const module = LoadModule();
+// The window and the tone through SDL.
+const DesktopModule* SdlModule() {
+  static const DesktopModule* const module = LoadModule(kSdlModule);
   return module;
+}
+
+// The window on an X11 display through Xlib, which comes up far sooner than SDL's.
+const DesktopModule* X11Module() {
+  static const DesktopModule* const module = LoadModule(kX11Module);
+  return module;
+}
+
+// Where an X11 display is named and the user names none of SDL's drivers, the window is Xlib's;
+// SDL's where Xlib cannot show it, or on Wayland.
+bool X11WindowFirst() {
+  return Named("DISPLAY") && !Named("SDL_VIDEODRIVER");
+}
+
+PictureWindow* OpenWindow() {
+  if (X11WindowFirst()) {
+    const DesktopModule* x11 = X11Module();
+    if (PictureWindow* window = x11 && x11->openWindow ? x11->openWindow() : nullptr) {
+      return window;
+    }
+  }
+  const DesktopModule* sdl = SdlModule();
+  return sdl && sdl->openWindow ? sdl->openWindow() : nullptr;
 }
 
 // The user's runtime folder, where sound servers and the desktop's bus keep their sockets.
@@ -73,7 +110,7 @@ bool DesktopWindowMayOpen() {
   // With no desktop named anywhere SDL finds none either, and its attempts print warnings over
   // the terminal; a driver the user names is always tried.
   if (!Named("SDL_VIDEODRIVER") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return false;
-  return !ModuleFiles().empty();
+  return !ModuleFiles(kSdlModule).empty() || (X11WindowFirst() && !ModuleFiles(kX11Module).empty());
 }
 
 std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
@@ -85,14 +122,10 @@ std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
   // also kept off through X11; input methods live on that bus). Set before the window's thread
   // starts: no thread running now reads the environment.
   if (!SessionBusMayExist()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  // Loading SDL and reaching the display take longer than a small hide: both happen on the
-  // window's thread while the program starts.
-  return std::make_unique<WindowThread>(
-      [] {
-        const DesktopModule* module = Module();
-        return std::unique_ptr<PictureWindow>(module ? module->openWindow() : nullptr);
-      },
-      fallback, true);
+  // Loading the window's libraries and reaching the display may take longer than a small hide:
+  // both happen on the window's thread while the program starts.
+  return std::make_unique<WindowThread>([] { return std::unique_ptr<PictureWindow>(OpenWindow()); },
+                                        fallback, true);
 }
 
 bool SessionBusMayExist(const fs::path& root) {
@@ -122,8 +155,8 @@ bool SoundCardMayExist(const fs::path& root) {
 bool PlayTone(int hz, int ms) {
   if (!SoundCardMayExist()) return false;
   const auto play = [hz, ms] {
-    const DesktopModule* module = Module();
-    return module && module->playTone(hz, ms);
+    const DesktopModule* module = SdlModule();
+    return module && module->playTone && module->playTone(hz, ms);
   };
   // SDL is set up from one thread at a time: where a window's thread runs, the tone is played
   // there.

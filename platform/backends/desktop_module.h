@@ -1,9 +1,10 @@
 #pragma once
-// The desktop's services, a window for the picture and a tone, come from a module of their own
-// (vorlax-sdl.so, built on SDL2) that is loaded the first time a run needs one of them: SDL and
-// the X11, Wayland and sound libraries it brings then cost nothing in a run that shows no window
-// and plays no tone. Where the module is missing (a build without SDL, a module that was not
-// installed), there is no window and no tone, as where no display and no sound card exist.
+// The desktop's services, a window for the picture and a tone, come from modules of their own that
+// are loaded the first time a run needs one of them: vorlax-x11.so (the window on an X11 display,
+// built on Xlib) and vorlax-sdl.so (the window elsewhere and the tone, built on SDL2). Their
+// libraries then cost nothing in a run that shows no window and plays no tone. Where the modules
+// are missing (a build without SDL, modules that were not installed), there is no window and no
+// tone, as where no display and no sound card exist.
 #include <filesystem>
 #include <memory>
 
@@ -27,8 +28,8 @@ bool SoundCardMayExist(const std::filesystem::path& root = "/");
 // is in the user's runtime folder, where the bus library looks next. root as above.
 bool SessionBusMayExist(const std::filesystem::path& root = "/");
 
-// What the module hands over. The entry's name carries the version of this layout, so that a
-// module of another version is never taken.
+// What a module hands over: nullptr for a service it does not have. The entry's name carries the
+// version of this layout, so that a module of another version is never taken.
 struct DesktopModule {
   PictureWindow* (*openWindow)();  // nullptr where no display can be reached
   bool (*playTone)(int hz, int ms);

@@ -8,17 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
-#include <thread>
 
 #include "platform/console_backend.h"
 
 namespace {
-
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
-// Taking the window's events costs round trips to the display: a run that looks for keys after
-// every row looks at the window this often at most.
-constexpr auto kPumpInterval = std::chrono::milliseconds(4);
-constexpr std::size_t kMaxQueuedKeys = 64;  // like a keyboard buffer: later keys are dropped
 
 // The window may use this much of the desktop, leaving room for its frame and the panels.
 constexpr int kDesktopPercent = 90;
@@ -75,12 +68,6 @@ bool GraphicsCardPresent() {
   return std::filesystem::exists("/dev/nvidiactl", error);
 }
 
-std::string Title(std::string_view status) {
-  std::string title = "VORLAX";
-  if (!status.empty()) title.append(" \u2014 ").append(status);
-  return title;
-}
-
 }  // namespace
 
 std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create() {
@@ -131,8 +118,9 @@ void SdlWindowPresenter::Open(int width, int height) {
   // The window is made hidden at the size the desktop's units allow, then sized again in real
   // pixels: a desktop that scales its windows (a high-density screen) would otherwise show the
   // picture tiny, or enlarged by smoothing. Where desktop units are pixels nothing changes.
-  window_ = SDL_CreateWindow(Title(status_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ =
+      SDL_CreateWindow(WindowTitle(status_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return;
   int units = width, pixels = width, unused = 0;
   SDL_GetWindowSize(window_, &units, &unused);
@@ -149,9 +137,7 @@ void SdlWindowPresenter::Open(int width, int height) {
     Close();
     return;
   }
-  width_ = width;
-  height_ = height;
-  shown_.assign(static_cast<std::size_t>(width) * height, 0);
+  StartFrames(width, height);
   SDL_RaiseWindow(window_);
   SDL_StartTextInput();
 }
@@ -160,42 +146,12 @@ void SdlWindowPresenter::Close() {
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
-  drawn_ = false;
-  width_ = height_ = 0;
-  shown_.clear();
-  PumpEvents();  // lets the window disappear now, not at the next key read
+  EndFrames();
+  Pump();  // lets the window disappear now, not at the next key read
 }
 
-void SdlWindowPresenter::Present(std::span<const std::uint8_t> pixels, int width, int height,
-                                 const std::array<PresenterColour, 256>& palette) {
-  lastFrame_ = Clock::now();
-  PumpEventsIfDue();
-  if (!window_ || width != width_ || height != height_ ||
-      pixels.size() < static_cast<std::size_t>(width) * height) {
-    return;
-  }
-  // Only the band of rows that changed goes to the display: while a picture is computed that is
-  // the few rows made since the last frame, and often nothing at all.
-  const auto offset = [width](int y) { return static_cast<std::size_t>(y) * width; };
-  const auto sameRow = [&](int y) {
-    return std::memcmp(pixels.data() + offset(y), shown_.data() + offset(y), offset(1)) == 0;
-  };
-  const bool newColours = !drawn_ || palette != palette_;
-  int first = 0, end = height;
-  if (!newColours) {
-    while (first < end && sameRow(first)) ++first;
-    while (end > first && sameRow(end - 1)) --end;
-    if (first == end) return;
-  }
-  std::copy(pixels.begin() + offset(first), pixels.begin() + offset(end),
-            shown_.begin() + offset(first));
-  palette_ = palette;
-  drawn_ = true;
+void SdlWindowPresenter::Draw(int first, int end, bool newColours) {
   if (newColours) surface_ = nullptr;  // every colour mapped again, every row drawn
-  Draw(first, end);
-}
-
-void SdlWindowPresenter::Draw(int first, int end) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   const bool whole =
@@ -207,11 +163,11 @@ void SdlWindowPresenter::Draw(int first, int end) {
     surface_ = surface;
     surfaceWidth_ = surface->w;
     surfaceHeight_ = surface->h;
-    scale_ = std::max(1, std::min(surface->w / width_, surface->h / height_));
-    left_ = std::max(0, (surface->w - width_ * scale_) / 2);
-    top_ = std::max(0, (surface->h - height_ * scale_) / 2);
+    scale_ = std::max(1, std::min(surface->w / FrameWidth(), surface->h / FrameHeight()));
+    left_ = std::max(0, (surface->w - FrameWidth() * scale_) / 2);
+    top_ = std::max(0, (surface->h - FrameHeight() * scale_) / 2);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
-      const PresenterColour& c = palette_[i];
+      const PresenterColour& c = ShownPalette()[i];
       colours_[i] =
           surface->format->BytesPerPixel == 4
               ? SDL_MapRGB(surface->format, c.red, c.green, c.blue)
@@ -219,10 +175,10 @@ void SdlWindowPresenter::Draw(int first, int end) {
     }
     SDL_FillRect(surface, nullptr, black);
     first = 0;
-    end = height_;
+    end = FrameHeight();
   }
   // The part of the picture that falls on the surface.
-  const int columns = std::min(width_, (surface->w - left_) / scale_);
+  const int columns = std::min(FrameWidth(), (surface->w - left_) / scale_);
   end = std::min(end, (surface->h - top_) / scale_);
   if (columns <= 0 || end <= first) return;
   const int lineWidth = columns * scale_;
@@ -238,7 +194,7 @@ void SdlWindowPresenter::Draw(int first, int end) {
            std::memcmp(row, row + 1, static_cast<std::size_t>(columns) - 1) == 0;
   };
   for (int y = first; y < end; ++y) {
-    const std::uint8_t* source = shown_.data() + static_cast<std::size_t>(y) * width_;
+    const std::uint8_t* source = ShownRow(y);
     if (whole && blackRow(source)) continue;
     auto* target = static_cast<std::uint8_t*>(surface->pixels) +
                    static_cast<std::size_t>(top_ + y * scale_) * surface->pitch +
@@ -272,7 +228,7 @@ void SdlWindowPresenter::Draw(int first, int end) {
 
 void SdlWindowPresenter::SetStatus(std::string_view status) {
   status_ = status;
-  if (window_) SDL_SetWindowTitle(window_, Title(status_).c_str());
+  if (window_) SDL_SetWindowTitle(window_, WindowTitle(status_).c_str());
 }
 
 void SdlWindowPresenter::ToggleFullScreen() {
@@ -280,35 +236,14 @@ void SdlWindowPresenter::ToggleFullScreen() {
   // The desktop's own size, so that no video mode changes; the picture is centred on it in
   // whole pixels once the new surface comes.
   SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (drawn_) Draw(0, height_);
+  if (Drawn()) Draw(0, FrameHeight(), false);
 }
 
 bool SdlWindowPresenter::Showing() const {
   return window_ != nullptr;
 }
 
-int SdlWindowPresenter::PollKey() {
-  PumpEventsIfDue();
-  if (keys_.empty()) return kKeyNone;
-  const int key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-void SdlWindowPresenter::WaitFrame() {
-  const auto due = lastFrame_ + kFrameInterval;
-  if (Clock::now() < due) std::this_thread::sleep_until(due);
-  // Consecutive waits without a frame between them are paced too.
-  lastFrame_ = Clock::now();
-  PumpEvents();
-}
-
-void SdlWindowPresenter::PumpEventsIfDue() {
-  if (Clock::now() - lastPump_ >= kPumpInterval) PumpEvents();
-}
-
-void SdlWindowPresenter::PumpEvents() {
-  lastPump_ = Clock::now();
+void SdlWindowPresenter::TakeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
 }
@@ -339,15 +274,11 @@ void SdlWindowPresenter::Handle(const SDL_Event& event) {
       // Shown again, or of another size: drawn whole (a new surface is laid out afresh).
       if ((event.window.event == SDL_WINDOWEVENT_EXPOSED ||
            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
-          window_ && drawn_) {
-        Draw(0, height_);
+          window_ && Drawn()) {
+        Draw(0, FrameHeight(), false);
       }
       break;
     default:
       break;
   }
-}
-
-void SdlWindowPresenter::Push(int key) {
-  if (keys_.size() < kMaxQueuedKeys) keys_.push_back(key);
 }

@@ -3,20 +3,18 @@
 // typed in it with the console's key codes. Part of the desktop module; all its calls come from
 // one thread, the window's own.
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/backends/desktop_module.h"
+#include "platform/backends/desktop_window.h"
 
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
 
-class SdlWindowPresenter : public PictureWindow {
+class SdlWindowPresenter : public DesktopWindow {
   struct Token {
     explicit Token() = default;
   };
@@ -31,33 +29,20 @@ class SdlWindowPresenter : public PictureWindow {
 
   void Open(int width, int height) override;
   void Close() override;
-  void Present(std::span<const std::uint8_t> pixels, int width, int height,
-               const std::array<PresenterColour, 256>& palette) override;
-  int PollKey() override;
   bool Showing() const override;
-  void WaitFrame() override;
-  // The title names the program and tells what the keys do while they wait.
   void SetStatus(std::string_view status) override;
   // The first frame of a window is a new surface filled and sent to the display, and a screen
   // just opened is black for a few milliseconds only: the picture drawn next is waited for.
   bool FirstFrameWaits() const override { return true; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  void PumpEvents();
-  void PumpEventsIfDue();
+  void TakeEvents() override;
   void Handle(const SDL_Event& event);
-  void Push(int key);
   void ToggleFullScreen();
-  // Rows first .. end - 1 of the shown frame into the window; every row when the window's
-  // surface is new.
-  void Draw(int first, int end);
+  // Every row is drawn where the window's surface is new.
+  void Draw(int first, int end, bool newColours) override;
 
   SDL_Window* window_ = nullptr;
-  int width_ = 0, height_ = 0;
-  std::vector<std::uint8_t> shown_;  // the frame the window shows
-  std::array<PresenterColour, 256> palette_{};
-  bool drawn_ = false;  // shown_ and palette_ hold a frame
   // Where the picture lies on the window's surface, and the palette in the surface's format.
   const SDL_Surface* surface_ = nullptr;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
@@ -66,6 +51,4 @@ class SdlWindowPresenter : public PictureWindow {
   std::vector<std::uint32_t> line_;  // one row of the picture as it goes on the surface
   std::string status_;
   bool fullScreen_ = false;  // F11 or Alt+Enter; kept for the screens that follow
-  std::deque<int> keys_;
-  Clock::time_point lastFrame_{}, lastPump_{};
 };

@@ -1,4 +1,4 @@
-// The desktop module's window and tone where no display and no sound card exist, as on a build
+// The desktop modules' window and tone where no display and no sound card exist, as on a build
 // machine, and how the program tells whether a sound card may be there at all.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,6 +48,19 @@ TEST(DesktopWindow, OffscreenDriverCountsAsNoDisplay) {
   ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   const std::unique_ptr<WindowThread> window = OpenDesktopWindow(nullptr);
   ASSERT_NE(window, nullptr) << "a driver the user names is tried";
+  EXPECT_FALSE(window->WindowCameUp());
+}
+
+// An X11 display that is named but not there: neither Xlib nor SDL brings a window up.
+TEST(DesktopWindow, UnreachableDisplayIsNoWindow) {
+#if !VORLAX_WINDOW
+  GTEST_SKIP() << "a build without the window";
+#endif
+  ScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
+  ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnvironment x11("DISPLAY", "/nonexistent/socket:0");
+  const std::unique_ptr<WindowThread> window = OpenDesktopWindow(nullptr);
+  ASSERT_NE(window, nullptr) << "a display that is named is tried";
   EXPECT_FALSE(window->WindowCameUp());
 }
 

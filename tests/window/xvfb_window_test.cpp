@@ -444,6 +444,53 @@ class XvfbWindowTest : public ::testing::Test {
   std::optional<TmuxServer> tmux_;
 };
 
+// The two libraries that draw the program's window on an X11 display: Xlib where the user names
+// none of SDL's video drivers, SDL where one is named. Each window test runs with both.
+struct WindowLibrary {
+  const char* name;
+  const char* environment;  // more words for env
+  const char* loaded;       // in the program's memory while its window is shown
+  const char* absent;       // not in it
+};
+void PrintTo(const WindowLibrary& library, std::ostream* out) {
+  *out << library.name;
+}
+constexpr WindowLibrary kWindowLibraries[] = {
+    {"Xlib", "", "vorlax-x11.so", "libSDL2"},
+    {"SDL", "SDL_VIDEODRIVER=x11", "libSDL2", "vorlax-x11.so"},
+};
+
+class XvfbDesktopWindowTest : public XvfbWindowTest,
+                              public ::testing::WithParamInterface<WindowLibrary> {
+ protected:
+  void SetUp() override {
+#ifndef VORLAX_X11_MODULE_FILE
+    if (std::string(GetParam().name) == "Xlib") GTEST_SKIP() << "a build without the X11 window";
+#endif
+    XvfbWindowTest::SetUp();
+  }
+  void StartProgram(const std::string& environment = "") {
+    XvfbWindowTest::StartProgram(environment + " " + GetParam().environment);
+  }
+
+  // What is wrong with the libraries that the process of the window has loaded, or an empty text.
+  std::string LibraryFault(const std::string& id) const {
+    const int pid = std::atoi(X("xdotool getwindowpid " + id).c_str());
+    if (pid <= 0) return "the window names no process";
+    const std::string maps = FileText("/proc/" + std::to_string(pid) + "/maps");
+    if (maps.find(GetParam().loaded) == std::string::npos) {
+      return std::string(GetParam().loaded) + " is not loaded";
+    }
+    if (maps.find(GetParam().absent) != std::string::npos) {
+      return std::string(GetParam().absent) + " is loaded";
+    }
+    return "";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Libraries, XvfbDesktopWindowTest, ::testing::ValuesIn(kWindowLibraries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A build without the window shows the picture in the terminal only.
 #if VORLAX_WINDOW
 #define SKIP_WITHOUT_THE_WINDOW()
@@ -451,7 +498,7 @@ class XvfbWindowTest : public ::testing::Test {
 #define SKIP_WITHOUT_THE_WINDOW() GTEST_SKIP() << "a build without the window"
 #endif
 
-TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePaletteKeys) {
+TEST_P(XvfbDesktopWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePaletteKeys) {
   SKIP_WITHOUT_THE_WINDOW();
   for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
     fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
@@ -468,7 +515,15 @@ TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePale
   // Shown first in the screen's start colours, while the palette keys wait.
   EXPECT_EQ(WaitForPicture(&Block::startColour), "") << tmux_->Pane();
 
-  tmux_->Type("o");  // the file's own colours
+  // The file's own colours, with O typed in the window where xdotool can (there is no window
+  // manager here: the window is given the keyboard's focus directly).
+  std::string id;
+  if (HasCommand("xdotool") && WaitFor([&] { return !(id = WindowId()).empty(); })) {
+    EXPECT_EQ(LibraryFault(id), "");
+    X("xdotool windowfocus --sync " + id + " key o");
+  } else {
+    tmux_->Type("o");
+  }
   EXPECT_EQ(WaitForPicture(&Block::fileColour), "") << tmux_->Pane();
 
   tmux_->Type("x");  // no palette key: the graphics screen closes, and the window with it
@@ -484,7 +539,7 @@ TEST_F(XvfbWindowTest, TheShownPictureFillsTheWindowInWholePixelsAndTakesThePale
 // Where the desktop has no message bus, as under this display, showing a picture launches none:
 // SDL asks for the bus, and the bus library would fork the program to run dbus-launch (one of
 // the test's own, on the PATH, that leaves a mark).
-TEST_F(XvfbWindowTest, NoMessageBusIsLaunchedWhereTheDesktopHasNone) {
+TEST_P(XvfbDesktopWindowTest, NoMessageBusIsLaunchedWhereTheDesktopHasNone) {
   SKIP_WITHOUT_THE_WINDOW();
   for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
     fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
@@ -515,7 +570,7 @@ TEST_F(XvfbWindowTest, NoMessageBusIsLaunchedWhereTheDesktopHasNone) {
 // With a window manager, as on a desktop: the title names the program and what the keys do while
 // they wait, and F11 or Alt+Enter puts the picture on the whole screen, scaled by the largest
 // whole factor and centred, and back.
-TEST_F(XvfbWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWholePixels) {
+TEST_P(XvfbDesktopWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWholePixels) {
   SKIP_WITHOUT_THE_WINDOW();
   for (const char* tool : {"openbox", "xdotool", "xwininfo"}) {
     if (!HasCommand(tool))
@@ -524,6 +579,11 @@ TEST_F(XvfbWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWh
   const BackgroundProgram windowManager({"openbox", "--sm-disable"}, display_.Name(),
                                         root_ / "openbox.log");
   ASSERT_TRUE(windowManager.Started());
+  // A window mapped while the window manager still starts may never be shown: the manager
+  // names its own window on the root window once it manages windows.
+  ASSERT_TRUE(WaitFor([&] {
+    return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+  })) << FileText(root_ / "openbox.log");
   for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
     fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
   }
