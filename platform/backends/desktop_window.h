@@ -20,6 +20,9 @@ class DesktopWindow : public PictureWindow {
                const std::array<PresenterColour, 256>& palette) final;
   int PollKey() final;
   void WaitFrame() final;
+  // The first frame of a window is a whole new image filled and sent to the display, and a
+  // screen just opened is black for a few milliseconds only: the picture drawn next is waited for.
+  bool FirstFrameWaits() const final { return true; }
 
  protected:
   // Takes the window's events (each costs a round trip to the display).

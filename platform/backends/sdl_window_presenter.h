@@ -31,9 +31,6 @@ class SdlWindowPresenter : public DesktopWindow {
   void Close() override;
   bool Showing() const override;
   void SetStatus(std::string_view status) override;
-  // The first frame of a window is a new surface filled and sent to the display, and a screen
-  // just opened is black for a few milliseconds only: the picture drawn next is waited for.
-  bool FirstFrameWaits() const override { return true; }
 
  private:
   void TakeEvents() override;

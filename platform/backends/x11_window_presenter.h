@@ -26,9 +26,6 @@ class X11WindowPresenter : public DesktopWindow {
   bool Showing() const override;
   // The title names the program and tells what the keys do while they wait.
   void SetStatus(std::string_view status) override;
-  // The first frame of a window is an image filled and sent to the display, and a screen just
-  // opened is black for a few milliseconds only: the picture drawn next is waited for.
-  bool FirstFrameWaits() const override { return true; }
 
  private:
   void TakeEvents() override;
