@@ -81,10 +81,11 @@ const DesktopModule* X11Module() {
   return module;
 }
 
-// Where an X11 display is named and the user names none of SDL's drivers, the window is Xlib's;
-// SDL's where Xlib cannot show it, or on Wayland.
+// In an X11 session, where the user names none of SDL's drivers, the window is Xlib's; SDL's
+// where Xlib cannot show it. A Wayland session (which may offer an X11 display too) keeps SDL,
+// which draws there natively.
 bool X11WindowFirst() {
-  return Named("DISPLAY") && !Named("SDL_VIDEODRIVER");
+  return Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("SDL_VIDEODRIVER");
 }
 
 PictureWindow* OpenWindow() {
