@@ -59,13 +59,17 @@ headless() {
 # can only be typed once the palette keys wait: tmux types them when the program rings the
 # bell of the first beep (a hook of the tmux server, no round trip through this script). H and
 # 6 are typed before the program starts, as a pipe has them ready too. The shell in the pane
-# times the program and writes its exit code and microseconds.
+# times the program and writes its exit code and microseconds, then says so through a pipe
+# that this script waits on: a script that looked for the file every few milliseconds would
+# start a process each time, taking processors from the program it times.
 in_tmux() {
   local name=$1 display=$2 settled=${3:-} result keyed
-  rm -f HIDDEN.BMP time.txt go
+  rm -f HIDDEN.BMP time.txt go ended.fifo
+  mkfifo ended.fifo
+  exec 3<>ended.fifo  # open both ways: neither side's open waits for the other
   local environment="env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u DISPLAY"
   [ -n "$display" ] && environment+=" DISPLAY=$display"
-  local program="until [ -e go ]; do sleep 0.01; done; s=\${EPOCHREALTIME//[.,]/}; \"$build/vorlax\"; c=\$?; e=\${EPOCHREALTIME//[.,]/}; echo \"\$c \$((e - s)) \$e\" > time.txt"
+  local program="until [ -e go ]; do sleep 0.01; done; s=\${EPOCHREALTIME//[.,]/}; \"$build/vorlax\"; c=\$?; e=\${EPOCHREALTIME//[.,]/}; echo \"\$c \$((e - s)) \$e\" > time.txt; echo > ended.fifo"
   tmux -S tmux.sock -f /dev/null new-session -d -x 100 -y 30 -s bench \
     "$environment bash -c '$program'" \; \
     set-hook -g alert-bell 'send-keys -t bench Enter q ; set-hook -gu alert-bell'
@@ -79,10 +83,8 @@ in_tmux() {
     tmux -S tmux.sock send-keys -t bench -l 'h6'
     keyed=$(now)
   fi
-  for ((wait = 0; wait < 3000; wait++)); do
-    [ -s time.txt ] && break
-    sleep 0.01
-  done
+  read -r -t 30 -u 3 _ || true
+  exec 3<&-
   tmux -S tmux.sock kill-server >/dev/null 2>&1 || true
   result=$(cat time.txt 2>/dev/null || true)
   if [ "${result%% *}" != 0 ]; then
