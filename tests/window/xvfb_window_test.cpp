@@ -568,8 +568,8 @@ TEST_P(XvfbDesktopWindowTest, NoMessageBusIsLaunchedWhereTheDesktopHasNone) {
 }
 
 // With a window manager, as on a desktop: the title names the program and what the keys do while
-// they wait, and F11 or Alt+Enter puts the picture on the whole screen, scaled by the largest
-// whole factor and centred, and back.
+// they wait, F11 or Alt+Enter puts the picture on the whole screen, scaled by the largest whole
+// factor and centred, and back, and the close button closes the picture.
 TEST_P(XvfbDesktopWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScreenInWholePixels) {
   SKIP_WITHOUT_THE_WINDOW();
   for (const char* tool : {"openbox", "xdotool", "xwininfo"}) {
@@ -635,7 +635,9 @@ TEST_P(XvfbDesktopWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScr
     EXPECT_TRUE(WaitFor([&] { return Title(id) == t.title; })) << t.typed << ": " << Title(id);
   }
 
-  tmux_->Type("x");
+  // The window's close button (the window manager's Alt+F4 asks the same) acts as Esc, which is
+  // no palette key: the graphics screen closes.
+  X("xdotool windowactivate --sync " + id + " key alt+F4");
   ASSERT_TRUE(tmux_->WaitForText("(Q)uit Program")) << tmux_->Pane();
   tmux_->Type("q");
   EXPECT_EQ(ExitCode(), 0) << tmux_->Pane();
