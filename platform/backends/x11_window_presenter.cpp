@@ -124,15 +124,17 @@ struct X11WindowPresenter::Connection {
   void FreeImage() {
     if (!image) return;
     if (imageShared) {
+      // The display has read every frame put (each put waits for it). Its own attachment keeps
+      // the segment until it has taken the detach; the program lets go of its view at once.
       XShmDetach(display, &segment);
-      XSync(display, False);
+      XFlush(display);
       shmdt(segment.shmaddr);
     }
     image->data = nullptr;  // the pixels are not Xlib's to free
     XDestroyImage(image);
     image = nullptr;
     imageShared = false;
-    imagePixels.clear();
+    imagePixels = {};
   }
 
   // An image of the window's size, all black; shared with the display where it is on this
