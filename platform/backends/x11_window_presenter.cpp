@@ -27,6 +27,10 @@ namespace {
 constexpr int kDesktopPercent = 90;
 // A picture left on the screen keeps the screen saver away, as a film does.
 constexpr auto kScreenSaverInterval = std::chrono::seconds(30);
+// The window is drawn through an image of this many bytes at most, a band of whole rows at a
+// time: an image of the whole window would be megabytes to fault in, and to unmap again when the
+// program ends.
+constexpr int kStripBytes = 512 * 1024;
 constexpr long kEventMask =
     KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 
@@ -100,12 +104,14 @@ struct X11WindowPresenter::Connection {
   bool activated = false;
   std::set<unsigned int> heldKeys;  // to tell a key held down from one pressed again
 
-  // What the window shows, as the display takes it: the picture scaled and centred on black.
+  // A band of the window's rows as the display takes them, and where the picture lies on the
+  // window (scaled and centred on black), laid out for a window of laidOutWidth x laidOutHeight.
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   bool imageShared = false;
   std::vector<std::uint32_t> imagePixels;  // the image's pixels where it is not shared
   int scale = 1, left = 0, top = 0;
+  int laidOutWidth = 0, laidOutHeight = 0;
   std::array<std::uint32_t, 256> colours{};
 
   std::chrono::steady_clock::time_point screenSaverReset{};
@@ -137,8 +143,8 @@ struct X11WindowPresenter::Connection {
     imagePixels = {};
   }
 
-  // An image of the window's size, all black; shared with the display where it is on this
-  // machine, as the display's memory is then written directly.
+  // An image of width x height; shared with the display where it is on this machine, as the
+  // display's memory is then written directly.
   bool MakeImage(int width, int height) {
     FreeImage();
     if (sharedMemory && MakeSharedImage(width, height)) return true;
@@ -184,16 +190,16 @@ struct X11WindowPresenter::Connection {
     return false;
   }
 
-  // The rectangle of the image from row y, height rows, onto the window.
-  void Put(int x, int y, int width, int height) {
+  // The image's first rows onto the window's rows from y.
+  void Put(int y, int rows) {
     if (imageShared) {
-      XShmPutImage(display, window, DefaultGC(display, screen), image, x, y, x, y, width, height,
-                   False);
+      XShmPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, y, image->width,
+                   rows, False);
       // The display reads the shared pixels later: they must not change before it has.
       XSync(display, False);
     } else {
-      XPutImage(display, window, DefaultGC(display, screen), image, x, y, x, y, width, height);
-      XFlush(display);
+      // Xlib copies the pixels into its request at once.
+      XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, y, image->width, rows);
     }
   }
 
@@ -345,6 +351,7 @@ void X11WindowPresenter::Open(int width, int height) {
   const int scale = std::max(1, std::min(roomX / width, roomY / height));
   x.windowedWidth = x.windowWidth = width * scale;
   x.windowedHeight = x.windowHeight = height * scale;
+  x.laidOutWidth = x.laidOutHeight = 0;
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = 0;  // black
@@ -406,69 +413,67 @@ void X11WindowPresenter::SetStatus(std::string_view status) {
 void X11WindowPresenter::Draw(int first, int end, bool newColours) {
   Connection& x = *x_;
   if (!x.window) return;
-  bool whole = newColours;
-  if (!x.image || x.image->width != x.windowWidth || x.image->height != x.windowHeight) {
-    if (!x.MakeImage(x.windowWidth, x.windowHeight)) return;
-    whole = true;
-  } else if (whole) {
-    std::memset(x.image->data, 0,
-                static_cast<std::size_t>(x.image->bytes_per_line) * x.image->height);
-  }
-  const int width = FrameWidth(), height = FrameHeight();
-  const int imageWidth = x.image->width, imageHeight = x.image->height;
-  if (whole) {
-    // The picture is laid out on the image again, centred and scaled by the largest whole
-    // factor that fits.
-    x.scale = std::max(1, std::min(imageWidth / width, imageHeight / height));
-    x.left = std::max(0, (imageWidth - width * x.scale) / 2);
-    x.top = std::max(0, (imageHeight - height * x.scale) / 2);
-    for (std::size_t i = 0; i < x.colours.size(); ++i) {
-      const PresenterColour& c = ShownPalette()[i];
-      x.colours[i] = (std::uint32_t{c.red} << x.redShift) |
-                     (std::uint32_t{c.green} << x.greenShift) |
-                     (std::uint32_t{c.blue} << x.blueShift);
-    }
-    first = 0;
-    end = height;
-  }
-  // The part of the picture that falls on the image.
-  const int scale = x.scale;
-  const int columns = std::min(width, (imageWidth - x.left) / scale);
-  end = std::min(end, (imageHeight - x.top) / scale);
-  if (columns <= 0 || end <= first) return;
-  const int lineWidth = columns * scale;
-  const auto lineBytes = static_cast<std::size_t>(lineWidth) * 4;
-  const auto pitch = static_cast<std::size_t>(x.image->bytes_per_line);
-  // On an image just made black, rows of a single black colour are there already: a screen
-  // just opened is all black, and converting it would be a whole frame's work for nothing.
-  const auto blackRow = [&](const std::uint8_t* row) {
-    return x.colours[row[0]] == 0 &&
-           std::memcmp(row, row + 1, static_cast<std::size_t>(columns) - 1) == 0;
-  };
-  for (int y = first; y < end; ++y) {
-    const std::uint8_t* source = ShownRow(y);
-    if (whole && blackRow(source)) continue;
-    auto* target = reinterpret_cast<std::uint8_t*>(x.image->data) +
-                   static_cast<std::size_t>(x.top + y * scale) * pitch +
-                   static_cast<std::size_t>(x.left) * 4;
-    auto* out = reinterpret_cast<std::uint32_t*>(target);
-    if (scale == 1) {
-      for (int column = 0; column < columns; ++column) out[column] = x.colours[source[column]];
-    } else {
-      for (int column = 0; column < columns; ++column) {
-        const std::uint32_t colour = x.colours[source[column]];
-        for (int k = 0; k < scale; ++k) *out++ = colour;
-      }
-    }
-    for (int copy = 1; copy < scale; ++copy) {
-      std::memcpy(target + static_cast<std::size_t>(copy) * pitch, target, lineBytes);
-    }
-  }
-  if (whole) {
-    x.Put(0, 0, imageWidth, imageHeight);
+  if (newColours || x.laidOutWidth != x.windowWidth || x.laidOutHeight != x.windowHeight) {
+    LayOut();
+    Paint(0, x.windowHeight);
   } else {
-    x.Put(x.left, x.top + first * scale, lineWidth, (end - first) * scale);
+    Paint(x.top + first * x.scale, x.top + end * x.scale);
   }
+}
+
+void X11WindowPresenter::LayOut() {
+  Connection& x = *x_;
+  const int width = FrameWidth(), height = FrameHeight();
+  x.scale = std::max(1, std::min(x.windowWidth / width, x.windowHeight / height));
+  x.left = std::max(0, (x.windowWidth - width * x.scale) / 2);
+  x.top = std::max(0, (x.windowHeight - height * x.scale) / 2);
+  x.laidOutWidth = x.windowWidth;
+  x.laidOutHeight = x.windowHeight;
+  for (std::size_t i = 0; i < x.colours.size(); ++i) {
+    const PresenterColour& c = ShownPalette()[i];
+    x.colours[i] = (std::uint32_t{c.red} << x.redShift) | (std::uint32_t{c.green} << x.greenShift) |
+                   (std::uint32_t{c.blue} << x.blueShift);
+  }
+}
+
+void X11WindowPresenter::Paint(int first, int end) {
+  Connection& x = *x_;
+  first = std::max(first, 0);
+  end = std::min(end, x.windowHeight);
+  if (!Drawn() || first >= end || x.windowWidth <= 0) return;
+  const int width = x.windowWidth;
+  if (!x.image || x.image->width != width) {
+    const int rows = std::clamp(kStripBytes / (width * 4), 1, x.windowHeight);
+    if (!x.MakeImage(width, rows)) return;
+  }
+  const auto pitch = static_cast<std::size_t>(x.image->bytes_per_line);
+  const int scale = x.scale;
+  // The picture's columns that fall on the window.
+  const int columns = std::clamp((width - x.left) / scale, 0, FrameWidth());
+  const int pictureRows = FrameHeight() * scale;
+  for (int y = first; y < end; y += x.image->height) {
+    const int rows = std::min(x.image->height, end - y);
+    for (int k = 0; k < rows; ++k) {
+      auto* line = reinterpret_cast<std::uint32_t*>(x.image->data + k * pitch);
+      const int row = y + k - x.top;  // of the scaled picture
+      if (row < 0 || row >= pictureRows || columns == 0) {
+        std::fill_n(line, width, 0u);  // black around the picture
+        continue;
+      }
+      if (k > 0 && row % scale != 0) {  // the same picture row as the line above
+        std::memcpy(line, x.image->data + (k - 1) * pitch, static_cast<std::size_t>(width) * 4);
+        continue;
+      }
+      const std::uint8_t* source = ShownRow(row / scale);
+      std::uint32_t* out = std::fill_n(line, x.left, 0u);
+      for (int column = 0; column < columns; ++column) {
+        out = std::fill_n(out, scale, x.colours[source[column]]);
+      }
+      std::fill(out, line + width, 0u);
+    }
+    x.Put(y, rows);
+  }
+  XFlush(x.display);
 }
 
 void X11WindowPresenter::ToggleFullScreen() {
@@ -546,10 +551,10 @@ void X11WindowPresenter::TakeEvents() {
         }
         break;
       case Expose:
-        // Shown again: the image still holds all of it.
-        if (x.window && event.xexpose.window == x.window && event.xexpose.count == 0 && x.image &&
-            x.image->width == x.windowWidth && x.image->height == x.windowHeight) {
-          x.Put(0, 0, x.windowWidth, x.windowHeight);
+        // Shown again: drawn again from the frame shown.
+        if (x.window && event.xexpose.window == x.window && event.xexpose.count == 0 &&
+            x.laidOutWidth == x.windowWidth && x.laidOutHeight == x.windowHeight) {
+          Paint(0, x.windowHeight);
         }
         break;
       case ConfigureNotify:

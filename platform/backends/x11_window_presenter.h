@@ -30,6 +30,8 @@ class X11WindowPresenter : public DesktopWindow {
  private:
   void TakeEvents() override;
   void Draw(int first, int end, bool newColours) override;
+  void LayOut();                   // the picture placed on the window as it now is
+  void Paint(int first, int end);  // the window's rows first .. end - 1, from the frame shown
   void ToggleFullScreen();
 
   std::unique_ptr<Connection> x_;

@@ -35,7 +35,8 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
-std::string VirtualDisplay::Start(const std::filesystem::path& log) {
+std::string VirtualDisplay::Start(const std::filesystem::path& log,
+                                  const std::vector<std::string>& options) {
   int ready[2];
   if (pipe(ready) != 0) return "no pipe";
   const std::string fd = std::to_string(ready[1]);
@@ -44,6 +45,7 @@ std::string VirtualDisplay::Start(const std::filesystem::path& log) {
   // -br: a black desktop, so that the window is what is not black.
   std::vector<std::string> words = {"Xvfb", "-displayfd", fd,          "-screen", "0",
                                     screen, "-br",        "-nolisten", "tcp"};
+  words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

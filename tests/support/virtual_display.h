@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The virtual screen: 24-bit, with a black desktop, so that a window is what is not black.
 inline constexpr int kVirtualDesktopWidth = 1024, kVirtualDesktopHeight = 768;
@@ -17,8 +18,8 @@ class VirtualDisplay {
   ~VirtualDisplay();
 
   // Starts the server, its output into `log`, and waits until it accepts clients; an empty
-  // text, or why it did not start.
-  std::string Start(const std::filesystem::path& log);
+  // text, or why it did not start. options: more of Xvfb's words (say, an extension left out).
+  std::string Start(const std::filesystem::path& log, const std::vector<std::string>& options = {});
   const std::string& Name() const { return name_; }  // ":N" once started
 
  private:

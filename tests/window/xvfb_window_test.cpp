@@ -328,10 +328,13 @@ class XvfbWindowTest : public ::testing::Test {
     root_ = name;
     work_ = root_ / "work";
     fs::create_directory(work_);
-    const std::string failure = display_.Start(root_ / "xvfb.log");
+    const std::string failure = display_.Start(root_ / "xvfb.log", DisplayOptions());
     ASSERT_EQ(failure, "");
     tmux_.emplace(root_ / "tmux.sock");
   }
+
+  // More of Xvfb's words for the test's display.
+  virtual std::vector<std::string> DisplayOptions() const { return {}; }
 
   void TearDown() override {
     tmux_.reset();
@@ -445,18 +448,21 @@ class XvfbWindowTest : public ::testing::Test {
 };
 
 // The two libraries that draw the program's window on an X11 display: Xlib where the user names
-// none of SDL's video drivers, SDL where one is named. Each window test runs with both.
+// none of SDL's video drivers, SDL where one is named. Each window test runs with both, and with
+// Xlib on a display without shared memory too, as one reached over the network is.
 struct WindowLibrary {
   const char* name;
-  const char* environment;  // more words for env
-  const char* loaded;       // in the program's memory while its window is shown
-  const char* absent;       // not in it
+  const char* environment;   // more words for env
+  const char* loaded;        // in the program's memory while its window is shown
+  const char* absent;        // not in it
+  bool sharedMemory = true;  // the display has the MIT-SHM extension
 };
 void PrintTo(const WindowLibrary& library, std::ostream* out) {
   *out << library.name;
 }
 constexpr WindowLibrary kWindowLibraries[] = {
     {"Xlib", "", "vorlax-x11.so", "libSDL2"},
+    {"XlibWithoutSharedMemory", "", "vorlax-x11.so", "libSDL2", false},
     {"SDL", "SDL_VIDEODRIVER=x11", "libSDL2", "vorlax-x11.so"},
 };
 
@@ -465,9 +471,15 @@ class XvfbDesktopWindowTest : public XvfbWindowTest,
  protected:
   void SetUp() override {
 #ifndef VORLAX_X11_MODULE_FILE
-    if (std::string(GetParam().name) == "Xlib") GTEST_SKIP() << "a build without the X11 window";
+    if (std::string(GetParam().loaded) == "vorlax-x11.so") {
+      GTEST_SKIP() << "a build without the X11 window";
+    }
 #endif
     XvfbWindowTest::SetUp();
+  }
+  std::vector<std::string> DisplayOptions() const override {
+    if (GetParam().sharedMemory) return {};
+    return {"-extension", "MIT-SHM"};
   }
   void StartProgram(const std::string& environment = "") {
     XvfbWindowTest::StartProgram(environment + " " + GetParam().environment);
