@@ -84,8 +84,13 @@ void DesktopWindow::EndFrames() {
   shown_.clear();
 }
 
-std::string WindowTitle(std::string_view status) {
+void DesktopWindow::SetStatus(std::string_view status) {
+  status_ = status;
+  ShowTitle(Title());
+}
+
+std::string DesktopWindow::Title() const {
   std::string title = "VORLAX";
-  if (!status.empty()) title.append(" \u2014 ").append(status);
+  if (!status_.empty()) title.append(" \u2014 ").append(status_);
   return title;
 }

@@ -23,6 +23,8 @@ class DesktopWindow : public PictureWindow {
   // The first frame of a window is a whole new image filled and sent to the display, and a
   // screen just opened is black for a few milliseconds only: the picture drawn next is waited for.
   bool FirstFrameWaits() const final { return true; }
+  // The title names the program and tells what the keys do while they wait.
+  void SetStatus(std::string_view status) final;
 
  protected:
   // Takes the window's events (each costs a round trip to the display).
@@ -30,6 +32,8 @@ class DesktopWindow : public PictureWindow {
   // Rows first .. end - 1 of the shown frame into the window; with newColours every colour is
   // mapped again and every row drawn.
   virtual void Draw(int first, int end, bool newColours) = 0;
+  // The title on the window, where one is open (a window that opens takes Title()).
+  virtual void ShowTitle(const std::string& title) = 0;
 
   void Pump();         // takes the events now
   void PumpIfDue();    // takes them where they were not taken for a few milliseconds
@@ -43,6 +47,7 @@ class DesktopWindow : public PictureWindow {
     return shown_.data() + static_cast<std::size_t>(y) * width_;
   }
   const std::array<PresenterColour, 256>& ShownPalette() const { return palette_; }
+  std::string Title() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -51,8 +56,6 @@ class DesktopWindow : public PictureWindow {
   std::array<PresenterColour, 256> palette_{};
   bool drawn_ = false;  // shown_ and palette_ hold a frame
   std::deque<int> keys_;
+  std::string status_;
   Clock::time_point lastFrame_{}, lastPump_{};
 };
-
-// The title names the program and tells what the keys do while they wait.
-std::string WindowTitle(std::string_view status);

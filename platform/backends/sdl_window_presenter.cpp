@@ -118,9 +118,8 @@ void SdlWindowPresenter::Open(int width, int height) {
   // The window is made hidden at the size the desktop's units allow, then sized again in real
   // pixels: a desktop that scales its windows (a high-density screen) would otherwise show the
   // picture tiny, or enlarged by smoothing. Where desktop units are pixels nothing changes.
-  window_ =
-      SDL_CreateWindow(WindowTitle(status_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return;
   int units = width, pixels = width, unused = 0;
   SDL_GetWindowSize(window_, &units, &unused);
@@ -226,9 +225,8 @@ void SdlWindowPresenter::Draw(int first, int end, bool newColours) {
   }
 }
 
-void SdlWindowPresenter::SetStatus(std::string_view status) {
-  status_ = status;
-  if (window_) SDL_SetWindowTitle(window_, WindowTitle(status_).c_str());
+void SdlWindowPresenter::ShowTitle(const std::string& title) {
+  if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void SdlWindowPresenter::ToggleFullScreen() {

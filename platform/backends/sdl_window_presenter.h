@@ -30,10 +30,10 @@ class SdlWindowPresenter : public DesktopWindow {
   void Open(int width, int height) override;
   void Close() override;
   bool Showing() const override;
-  void SetStatus(std::string_view status) override;
 
  private:
   void TakeEvents() override;
+  void ShowTitle(const std::string& title) override;
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
   // Every row is drawn where the window's surface is new.
@@ -46,6 +46,5 @@ class SdlWindowPresenter : public DesktopWindow {
   int scale_ = 1, left_ = 0, top_ = 0;
   std::array<std::uint32_t, 256> colours_{};
   std::vector<std::uint32_t> line_;  // one row of the picture as it goes on the surface
-  std::string status_;
-  bool fullScreen_ = false;  // F11 or Alt+Enter; kept for the screens that follow
+  bool fullScreen_ = false;          // F11 or Alt+Enter; kept for the screens that follow
 };

@@ -386,7 +386,7 @@ void X11WindowPresenter::Open(int width, int height) {
     XChangeProperty(x.display, x.window, x[kNetWmState], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&state), 1);
   }
-  x.SetTitle(WindowTitle(status_));
+  x.SetTitle(Title());
   XMapRaised(x.display, x.window);
   XFlush(x.display);
   StartFrames(width, height);
@@ -402,12 +402,10 @@ bool X11WindowPresenter::Showing() const {
   return x_->window != 0;
 }
 
-void X11WindowPresenter::SetStatus(std::string_view status) {
-  status_ = status;
-  if (x_->window) {
-    x_->SetTitle(WindowTitle(status_));
-    XFlush(x_->display);
-  }
+void X11WindowPresenter::ShowTitle(const std::string& title) {
+  if (!x_->window) return;
+  x_->SetTitle(title);
+  XFlush(x_->display);
 }
 
 void X11WindowPresenter::Draw(int first, int end, bool newColours) {

@@ -24,17 +24,15 @@ class X11WindowPresenter : public DesktopWindow {
   void Open(int width, int height) override;
   void Close() override;
   bool Showing() const override;
-  // The title names the program and tells what the keys do while they wait.
-  void SetStatus(std::string_view status) override;
 
  private:
   void TakeEvents() override;
+  void ShowTitle(const std::string& title) override;
   void Draw(int first, int end, bool newColours) override;
   void LayOut();                   // the picture placed on the window as it now is
   void Paint(int first, int end);  // the window's rows first .. end - 1, from the frame shown
   void ToggleFullScreen();
 
   std::unique_ptr<Connection> x_;
-  std::string status_;
   bool fullScreen_ = false;  // F11 or Alt+Enter; kept for the screens that follow
 };
