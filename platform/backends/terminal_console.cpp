@@ -263,6 +263,11 @@ TerminalConsole::TerminalConsole() {
   }
   cursesActive = true;
   previousTerminate = std::set_terminate(RestoreThenTerminate);
+  // Until curses has once ended and come back, it writes out its buffer at every cursor move:
+  // a screen would reach the terminal in a write for each line (this ncurses, 6.4). Ended and
+  // resumed at once, before anything is drawn, it writes a screen in a few large writes.
+  endwin();
+  doupdate();
   wide_ = utf8_ && WideCursesLinked();
 
   raw();  // Ctrl-C is a key, not a signal; Ctrl-S and Ctrl-Q too
@@ -459,11 +464,9 @@ void TerminalConsole::Finish(const TextScreen& screen) {
       ownScreen != nullptr && ownScreen != reinterpret_cast<char*>(-1) && *ownScreen != '\0';
   if (!vanishes && NeedsDrawing(screen)) Draw(screen);  // the last screen itself stays shown
   LeaveCurses();
-  if (vanishes) {
-    const std::string text = TrimmedScreenText(screen, utf8_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  }
   std::fflush(stdout);
+  // In one write: through the line-buffered stream, each line would be a write of its own.
+  if (vanishes) WriteToTerminal(TrimmedScreenText(screen, utf8_));
 }
 
 void TerminalConsole::HoldTextDrawing(bool hold) {
