@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/batch_work.h"
 #include "platform/signals.h"
 
 RowPool::RowPool(int threads, std::chrono::milliseconds idleEnd)
@@ -102,6 +103,7 @@ void RowPool::Take(int thread, const std::function<void(int, int)>& work, int co
 
 void RowPool::Serve(int thread) {
   LeaveSignalsToTheMainThread();
+  RunAsBatchWork();
   unsigned seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {

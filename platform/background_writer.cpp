@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/batch_work.h"
 #include "platform/signals.h"
 
 BackgroundWriter::BackgroundWriter(int fd) : fd_(fd), thread_([this] { Serve(); }) {}
@@ -49,6 +50,7 @@ BackgroundWriter::Outcome BackgroundWriter::Wait() {
 
 void BackgroundWriter::Serve() {
   LeaveSignalsToTheMainThread();
+  RunAsBatchWork();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return busy_ || stopping_; });

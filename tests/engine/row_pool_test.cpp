@@ -4,6 +4,7 @@
 #include "engine/row_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +73,31 @@ TEST(RowPool, BatchesAsTheIdleThreadsEnd) {
     std::this_thread::sleep_for(std::chrono::microseconds(round % 6 * 500));
     CheckBatch(pool, round % 2 == 0);
   }
+}
+
+// The pool's threads yield the processor to the thread that hands them work when they wake; that
+// thread, which also makes items in Run, stays as it was.
+TEST(RowPool, ThreadsRunAsBatchWorkAndTheCallerAsItWas) {
+  const int callerPolicy = sched_getscheduler(0);
+  ASSERT_NE(callerPolicy, SCHED_BATCH);
+  RowPool pool(kThreads, 10000ms);
+  std::vector<std::atomic<int>> policies(static_cast<std::size_t>(kThreads));
+  for (auto& policy : policies) policy = -1;  // took no item
+  const std::function<void(int, int)> work = [&](int, int thread) {
+    policies[static_cast<std::size_t>(thread)] = sched_getscheduler(0);
+  };
+  pool.Run(kItems, work);
+  pool.Start(kItems, work);
+  pool.Wait();
+  EXPECT_EQ(sched_getscheduler(0), callerPolicy);
+  int helpers = 0;
+  for (int thread = 1; thread < kThreads; ++thread) {
+    const int policy = policies[static_cast<std::size_t>(thread)].load();
+    if (policy == -1) continue;
+    ++helpers;
+    EXPECT_EQ(policy, SCHED_BATCH) << "thread " << thread;
+  }
+  EXPECT_GT(helpers, 0);
 }
 
 TEST(RowPool, ADestroyedPoolTakesDownRunningAndEndedThreads) {
