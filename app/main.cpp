@@ -20,8 +20,8 @@ namespace {
 
 // The program's end, once the terminal is itself again: the message, then the process ends at
 // once. Everything the program wrote is closed by now; what is left (a desktop window and the
-// library behind it, threads waiting for rows to make) the system takes down with the process
-// faster than each would take itself down.
+// library behind it, the idle thread that drew the picture in the terminal, threads waiting for
+// rows to make) the system takes down with the process faster than each would take itself down.
 [[noreturn]] void Leave(const ProgramExit& result) {
   if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
   std::fflush(nullptr);
@@ -29,21 +29,24 @@ namespace {
 }
 
 // In a terminal: the picture in a desktop window where one can be reached, else in the
-// terminal itself; keys from either. The window outlives the terminal: it closes with the
-// process.
+// terminal itself; keys from either. The window and the thread that draws the picture in the
+// terminal outlive the terminal: they close with the process. Neither draws by then: the
+// program closes its picture, which waits until everything handed over is drawn, before it
+// gives the terminal back.
 [[noreturn]] void RunInTerminal() {
   std::unique_ptr<WindowThread> window;
+  std::unique_ptr<TerminalPicturePresenter> inTerminal;
   ProgramExit result;
   {
     TerminalConsole terminal;
-    TerminalPicturePresenter inTerminal(terminal, STDOUT_FILENO, [&terminal] {
+    inTerminal = std::make_unique<TerminalPicturePresenter>(terminal, STDOUT_FILENO, [&terminal] {
       return DetectTerminalGraphics(terminal, STDOUT_FILENO);
     });
     // Before the desktop's library is at work beside the program: starting threads and taking
     // memory would wait on it during the first hide.
     if (DesktopWindowMayOpen()) StartRowThreads();
-    window = OpenDesktopWindow(&inTerminal);
-    PictureWindow* picture = &inTerminal;
+    window = OpenDesktopWindow(inTerminal.get());
+    PictureWindow* picture = inTerminal.get();
     if (window) picture = window.get();
     WindowKeysConsole console(terminal, *picture);
     result = RunVorlax(console, *picture);

@@ -98,7 +98,9 @@ void OpenGraphicsScreen(std::string_view driver, int mode) {
 
 void CloseGraphicsScreen() {
   if (!Device.open) return;
-  ShowFrame();
+  // What was drawn since the last frame is shown before the screen goes; a frame that is
+  // already shown is not handed over again.
+  if (Device.changed) ShowFrame();
   if (Device.presenter) Device.presenter->Close();
   Device.open = false;
   Device.pixels.clear();
