@@ -93,7 +93,11 @@ void OpenGraphicsScreen(std::string_view driver, int mode) {
   Device.horizontal = HorizontalAlign::Left;
   Device.vertical = VerticalAlign::Top;
   if (Device.presenter) Device.presenter->Open(info.width, info.height);
-  ShowFrame();
+  // The black of the opening goes out with the first drawing a frame's time later, or when the
+  // program waits, whichever comes first: a presenter may take what it needs for the screen's
+  // frames meanwhile, instead of the program waiting for it now.
+  Device.changed = true;
+  Device.nextFrame = Now() + kFrameInterval;
 }
 
 void CloseGraphicsScreen() {

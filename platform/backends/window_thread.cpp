@@ -1,5 +1,7 @@
 #include "platform/backends/window_thread.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "platform/console_backend.h"
@@ -76,6 +78,8 @@ void WindowThread::Run() {
         case Command::Kind::Open:
           window->Open(command.width, command.height);
           if (firstFrameWaits) firstFrameDue = Clock::now() + kFrameInterval;
+          PrepareFrameBuffer(static_cast<std::size_t>(command.width) *
+                             static_cast<std::size_t>(std::max(command.height, 0)));
           break;
         case Command::Kind::Close:
           window->Close();
@@ -105,6 +109,18 @@ void WindowThread::Run() {
   }
   lock.unlock();
   window.reset();  // on the thread that made it
+}
+
+// A buffer for the screen's frames, made here while the program draws the screen's first frame:
+// filling fresh memory takes a fault every 4 KiB, most of a millisecond for a large screen.
+void WindowThread::PrepareFrameBuffer(std::size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    if (spare_.capacity() >= bytes) return;
+  }
+  std::vector<std::uint8_t> fresh(bytes);
+  std::lock_guard lock(mutex_);
+  if (spare_.capacity() < bytes) spare_ = std::move(fresh);
 }
 
 void WindowThread::Push(Command command) {

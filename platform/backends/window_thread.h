@@ -65,6 +65,7 @@ class WindowThread : public PictureWindow {
 
   void Run();
   void Push(Command command);
+  void PrepareFrameBuffer(std::size_t bytes);
   bool FallenBack();
 
   Factory makeWindow_;

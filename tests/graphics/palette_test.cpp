@@ -24,6 +24,7 @@ TEST_F(GraphicsTest, BothKindsStartWithTheSixteenStandardColours) {
   for (bool sixteen : {false, true}) {
     SCOPED_TRACE(sixteen ? "SVGA16" : "SVGA256");
     OpenGraphicsScreen(sixteen ? "SVGA16" : "SVGA256", 0);
+    PresentFrame();
     for (int i = 0; i < 16; ++i) {
       SCOPED_TRACE(i);
       ExpectColour(ScreenColour(i), kStandard[i]);

@@ -28,37 +28,50 @@ class PresentingTest : public GraphicsTest {
   }
 };
 
-TEST_F(PresentingTest, OpeningShowsTheEmptyScreenAtOnce) {
+// The black of the opening is shown with the first drawing a frame's time later, or when the
+// program waits; the presenter is open at once.
+TEST_F(PresentingTest, OpeningShowsTheEmptyScreenAFrameLaterOrWhenTheProgramWaits) {
   Open256(0);
+  EXPECT_TRUE(presenter.IsOpen());
+  EXPECT_EQ(presenter.Frames(), 0);
+  PresentFrame();
   EXPECT_EQ(presenter.Frames(), 1);
   EXPECT_EQ(presenter.LastFrame().size(), 320u * 200);
+  EXPECT_EQ(presenter.LastFrame()[0], 0);
+
+  Open256(0);
+  FillBox(0, 0, 1, 1);  // too soon
+  EXPECT_EQ(presenter.Frames(), 1);
+  fakeNow += 17ms;
+  FillBox(2, 0, 3, 1);
+  EXPECT_EQ(presenter.Frames(), 2);
 }
 
 TEST_F(PresentingTest, PixelWritesAreShownAtMostOncePerFrameTime) {
   Open256(6);
   for (int i = 0; i < 5; ++i) WriteWholeScreen(i);  // 6.5 million writes in no time
-  EXPECT_EQ(presenter.Frames(), 1);
+  EXPECT_EQ(presenter.Frames(), 0);
 
   // A second of drawing, a millisecond at a time: about 60 frames, not one per write.
   for (int ms = 0; ms < 1000; ++ms) {
     fakeNow += 1ms;
     for (int i = 0; i < 5000; ++i) WritePixel(i % 1280, ms % 1024, 7);
   }
-  EXPECT_GE(presenter.Frames(), 1 + 50);
-  EXPECT_LE(presenter.Frames(), 1 + 63);
+  EXPECT_GE(presenter.Frames(), 50);
+  EXPECT_LE(presenter.Frames(), 63);
 }
 
 TEST_F(PresentingTest, DrawingOperationsPresentWhenAFrameIsDue) {
   Open256(0);
   FillBox(0, 0, 10, 10);
-  EXPECT_EQ(presenter.Frames(), 1);  // too soon
+  EXPECT_EQ(presenter.Frames(), 0);  // too soon
   fakeNow += 17ms;
   DrawText(20, 20, "A");
-  EXPECT_EQ(presenter.Frames(), 2);
+  EXPECT_EQ(presenter.Frames(), 1);
   EXPECT_EQ(presenter.LastFrame()[5 * 320 + 5], 255);
   fakeNow += 17ms;
   SetDacColour(1, 63, 0, 0);  // a palette change is a change of the picture too
-  EXPECT_EQ(presenter.Frames(), 3);
+  EXPECT_EQ(presenter.Frames(), 2);
   EXPECT_EQ(presenter.LastPalette()[1].red, 255);
 }
 
@@ -66,18 +79,25 @@ TEST_F(PresentingTest, PresentFrameShowsPendingDrawingAtOnce) {
   Open256(0);
   WritePixel(1, 2, 9);
   PresentFrame();
-  EXPECT_EQ(presenter.Frames(), 2);
+  EXPECT_EQ(presenter.Frames(), 1);
   EXPECT_EQ(presenter.LastFrame()[2 * 320 + 1], 9);
   PresentFrame();  // nothing new to show
-  EXPECT_EQ(presenter.Frames(), 2);
+  EXPECT_EQ(presenter.Frames(), 1);
 }
 
 TEST_F(PresentingTest, ClosingShowsAFinalFrameThenClosesThePresenter) {
   Open256(0);
   WritePixel(4, 4, 8);
   CloseGraphicsScreen();
-  EXPECT_EQ(presenter.Frames(), 2);
+  EXPECT_EQ(presenter.Frames(), 1);
   EXPECT_EQ(presenter.LastFrame()[4 * 320 + 4], 8);
+  EXPECT_FALSE(presenter.IsOpen());
+
+  // Nothing drawn since the last frame: nothing handed over again.
+  Open256(0);
+  PresentFrame();
+  CloseGraphicsScreen();
+  EXPECT_EQ(presenter.Frames(), 2);
   EXPECT_FALSE(presenter.IsOpen());
 }
 
