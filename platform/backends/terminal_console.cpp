@@ -442,10 +442,12 @@ void TerminalConsole::Refresh(const TextScreen& screen) {
 }
 
 void TerminalConsole::Sound(int hz, int ms) {
+  // The bell is short; the pause keeps the program's pace the same as with a real tone, and
+  // ends when the tone would, counted from the moment it was asked for.
+  const auto end = Clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, kMaxBellMs));
   if (PlayTone(hz, ms)) return;
   if (cursesActive) beep();
-  // The bell is short; the pause keeps the program's pace the same as with a real tone.
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(ms, 0, kMaxBellMs)));
+  std::this_thread::sleep_until(end);
 }
 
 bool TerminalConsole::BreakPending() {
