@@ -256,7 +256,8 @@ void TerminalPicture::Open(int, int) {
   shownPixels_.clear();
   shownSize_ = {};
   lastDraw_ = {};
-  // The first frame clears the terminal: it comes at once.
+  // The first frame clears the terminal: it comes with the screen's first drawing once a frame's
+  // time has passed, or when the program waits.
   if (titled_) {
     Write(std::string(kSaveTitle));
     WriteTitle();
