@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "platform/console_backend.h"
@@ -118,9 +119,13 @@ void WindowThread::PrepareFrameBuffer(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     if (spare_.capacity() >= bytes) return;
   }
-  std::vector<std::uint8_t> fresh(bytes);
-  std::lock_guard lock(mutex_);
-  if (spare_.capacity() < bytes) spare_ = std::move(fresh);
+  try {
+    std::vector<std::uint8_t> fresh(bytes);
+    std::lock_guard lock(mutex_);
+    if (spare_.capacity() < bytes) spare_ = std::move(fresh);
+  } catch (const std::bad_alloc&) {
+    // Left to the program's side, which takes the buffer when it hands a frame over.
+  }
 }
 
 void WindowThread::Push(Command command) {
