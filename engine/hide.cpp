@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "bitmap/bmp.h"
@@ -268,7 +270,7 @@ struct RowBatch {
 // runs start their threads and take their megabytes of rows only once.
 struct RowWorkshop {
   explicit RowWorkshop(int threads)
-      : pool(threads), work(static_cast<std::size_t>(pool.Threads())) {
+      : pool(threads), work(static_cast<std::size_t>(pool.Threads()), nullptr) {
     constexpr auto kBatch = static_cast<std::size_t>(kRowsPerBatch);
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].bytes = &bytes[i];
     for (std::size_t i = 0; i < batches.size(); ++i) {
@@ -283,14 +285,21 @@ struct RowWorkshop {
   std::vector<RowJob> jobs{bytes.size()};
   std::array<RowBatch, 2> batches;
   RowPool pool;
-  // Thread `thread`'s working rows, made when it first needs them: the threads take and zero
-  // their own memory side by side. Only that thread calls it.
+  // Thread `thread`'s working rows, made when it first needs them: the threads zero their own
+  // memory side by side. Only that thread calls it. The memory is the workshop's: a thread that
+  // takes none from the heap needs no heap of its own, which the C library would map for each
+  // thread, all while the program starts beside them.
   WorkRows& RowsOf(int thread) {
-    std::unique_ptr<WorkRows>& rows = work[static_cast<std::size_t>(thread)];
-    if (!rows) rows = std::make_unique<WorkRows>();
+    WorkRows*& rows = work.at(static_cast<std::size_t>(thread));
+    if (!rows) {
+      std::byte* place = workRows.Data() + static_cast<std::size_t>(thread) * sizeof(WorkRows);
+      rows = std::construct_at(reinterpret_cast<WorkRows*>(place));
+    }
     return *rows;
   }
-  std::vector<std::unique_ptr<WorkRows>> work;  // one for each thread of the pool
+  static_assert(std::is_trivially_destructible_v<WorkRows>, "left as they are when the block goes");
+  LargeBlock workRows{static_cast<std::size_t>(pool.Threads()) * sizeof(WorkRows)};
+  std::vector<WorkRows*> work;          // one for each thread of the pool, none made yet
   std::function<void(int, int)> touch;  // StartRowThreads' work, while the pool may still do it
 };
 
