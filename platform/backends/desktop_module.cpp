@@ -124,9 +124,11 @@ std::unique_ptr<WindowThread> OpenDesktopWindow(PictureWindow* fallback) {
   // starts: no thread running now reads the environment.
   if (!SessionBusMayExist()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // Loading the window's libraries and reaching the display may take longer than a small hide:
-  // both happen on the window's thread while the program starts.
+  // both happen on the window's thread, once the program first waits (at its first menu, as a
+  // rule) or has a frame to show: beside keys typed ahead, the mapping of the libraries would
+  // hold up the program's own first steps.
   return std::make_unique<WindowThread>([] { return std::unique_ptr<PictureWindow>(OpenWindow()); },
-                                        fallback, true);
+                                        fallback, true, true);
 }
 
 bool SessionBusMayExist(const fs::path& root) {

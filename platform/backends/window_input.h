@@ -9,6 +9,9 @@ class WindowInput {
   virtual ~WindowInput() = default;
   virtual int PollKey() = 0;         // a console key code, or kKeyNone
   virtual bool Showing() const = 0;  // a picture is open
+  // The program waits (for a key, a beep's time or a frame's): time for work held back until it
+  // does.
+  virtual void ProgramWaits() {}
 };
 
 // A picture backend with keys of its own: a desktop window, or the picture in the terminal.

@@ -10,6 +10,10 @@ constexpr int kSliceMs = 16;
 }  // namespace
 
 int WindowKeysConsole::WaitKey(const TextScreen& screen, int timeoutMs) {
+  // A key typed ahead answers at once: the program goes on without having waited.
+  if (const int ahead = window_.PollKey(); ahead != kKeyNone) return ahead;
+  if (const int ahead = text_.WaitKey(screen, 0); ahead != kKeyNone) return ahead;
+  window_.ProgramWaits();
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const int key = window_.PollKey();

@@ -10,9 +10,15 @@ class WindowKeysConsole : public ConsoleBackend {
 
   int WaitKey(const TextScreen& screen, int timeoutMs) override;
   int PollKey(const TextScreen& screen) override;
-  void Idle(const TextScreen& screen) override { text_.Idle(screen); }
+  void Idle(const TextScreen& screen) override {
+    window_.ProgramWaits();
+    text_.Idle(screen);
+  }
   void Refresh(const TextScreen& screen) override { text_.Refresh(screen); }
-  void Sound(int hz, int ms) override { text_.Sound(hz, ms); }
+  void Sound(int hz, int ms) override {
+    window_.ProgramWaits();
+    text_.Sound(hz, ms);
+  }
   bool BreakPending() override { return text_.BreakPending(); }
   void Finish(const TextScreen& screen) override { text_.Finish(screen); }
   void HoldTextDrawing(bool hold) override { text_.HoldTextDrawing(hold); }

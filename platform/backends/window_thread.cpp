@@ -18,10 +18,12 @@ std::atomic<WindowThread*> taskHost{nullptr};
 
 }  // namespace
 
-WindowThread::WindowThread(Factory makeWindow, PictureWindow* fallback, bool hostsTasks)
+WindowThread::WindowThread(Factory makeWindow, PictureWindow* fallback, bool hostsTasks,
+                           bool startsWhenNeeded)
     : makeWindow_(std::move(makeWindow)),
       fallback_(fallback),
       hostsTasks_(hostsTasks),
+      begun_(!startsWhenNeeded),
       thread_([this] { Run(); }) {
   if (hostsTasks_) taskHost = this;
 }
@@ -41,6 +43,11 @@ WindowThread* WindowThread::TaskHost() {
 }
 
 void WindowThread::Run() {
+  {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return begun_ || stop_; });
+    if (!begun_) return;  // gone before it was needed
+  }
   std::unique_ptr<PictureWindow> window = makeWindow_();
   std::unique_lock lock(mutex_);
   if (!window) {
@@ -128,6 +135,15 @@ void WindowThread::PrepareFrameBuffer(std::size_t bytes) {
   }
 }
 
+void WindowThread::Begin() {
+  {
+    std::lock_guard lock(mutex_);
+    if (begun_) return;
+    begun_ = true;
+  }
+  wake_.notify_one();
+}
+
 void WindowThread::Push(Command command) {
   {
     std::lock_guard lock(mutex_);
@@ -185,6 +201,7 @@ void WindowThread::Close() {
 
 void WindowThread::Present(std::span<const std::uint8_t> pixels, int width, int height,
                            const std::array<PresenterColour, 256>& palette) {
+  Begin();
   if (FallenBack()) {
     if (fallback_) fallback_->Present(pixels, width, height, palette);
     return;
@@ -220,6 +237,7 @@ void WindowThread::SetStatus(std::string_view status) {
 }
 
 void WindowThread::WaitFrame() {
+  Begin();
   if (FallenBack()) {
     if (fallback_) fallback_->WaitFrame();
     return;
@@ -245,12 +263,14 @@ bool WindowThread::Showing() const {
 }
 
 bool WindowThread::WindowCameUp() {
+  Begin();
   std::unique_lock lock(mutex_);
   known_.wait(lock, [this] { return state_ != State::Starting; });
   return state_ == State::Up;
 }
 
 std::optional<bool> WindowThread::RunTask(const std::function<bool()>& task) {
+  Begin();
   std::future<std::optional<bool>> result;
   {
     std::lock_guard lock(mutex_);

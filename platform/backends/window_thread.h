@@ -27,8 +27,11 @@ class WindowThread : public PictureWindow {
   // makeWindow runs on the thread and gives nothing where no window can come up; fallback (or
   // nullptr: nothing shown) then takes the picture and the keys. hostsTasks: the window's
   // library may be used from one thread at a time, so the process's other work with it (the
-  // tone) is run on this thread while it exists (see TaskHost).
-  WindowThread(Factory makeWindow, PictureWindow* fallback, bool hostsTasks = false);
+  // tone) is run on this thread while it exists (see TaskHost). startsWhenNeeded: the window is
+  // made only once there is a frame to show, a task to run or a question about it, or the
+  // program waits (ProgramWaits); until then what is handed over waits for it.
+  WindowThread(Factory makeWindow, PictureWindow* fallback, bool hostsTasks = false,
+               bool startsWhenNeeded = false);
   ~WindowThread() override;
   WindowThread(const WindowThread&) = delete;
   WindowThread& operator=(const WindowThread&) = delete;
@@ -41,6 +44,7 @@ class WindowThread : public PictureWindow {
   void SetStatus(std::string_view status) override;
   int PollKey() override;
   bool Showing() const override;
+  void ProgramWaits() override { Begin(); }
 
   // Whether the window came up; waits until that is known.
   bool WindowCameUp();
@@ -64,6 +68,7 @@ class WindowThread : public PictureWindow {
   enum class State { Starting, Up, Failed };
 
   void Run();
+  void Begin();  // the window is made now, if it was waiting to be needed
   void Push(Command command);
   void PrepareFrameBuffer(std::size_t bytes);
   bool FallenBack();
@@ -76,6 +81,7 @@ class WindowThread : public PictureWindow {
   std::condition_variable wake_;   // for the thread: commands, or the end
   std::condition_variable known_;  // whether the window came up
   State state_ = State::Starting;
+  bool begun_ = false;  // the window is being made, or was
   bool stop_ = false;
   std::deque<Command> commands_;
   std::deque<int> keys_;

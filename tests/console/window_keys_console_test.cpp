@@ -19,9 +19,11 @@ class FakeWindow : public WindowInput {
     return key;
   }
   bool Showing() const override { return showing; }
+  void ProgramWaits() override { ++waits; }
   std::deque<int> keys;
   bool showing = true;
   int polls = 0;
+  int waits = 0;
 };
 
 TEST(WindowKeysConsole, TheWindowsKeysComeFirstThenTheTextConsoles) {
@@ -69,6 +71,31 @@ TEST(WindowKeysConsole, WithNoPictureShownTheTextConsoleWaitsAsItWas) {
   TextScreen screen;
   EXPECT_EQ(console.WaitKey(screen, -1), 'k');
   EXPECT_EQ(window.polls, 1);
+}
+
+// The window hears that the program waits only where it does: not for a key typed ahead in either
+// console, but for a key not typed yet, a beep's time and an idle round.
+TEST(WindowKeysConsole, TheWindowHearsOfTheProgramsWaitsButNotOfKeysTypedAhead) {
+  struct LaterText : ScriptedConsole {
+    int WaitKey(const TextScreen& screen, int timeoutMs) override {
+      if (timeoutMs != 0 && KeysLeft() == 0) Type("x");  // typed while the program waits
+      return ScriptedConsole::WaitKey(screen, timeoutMs);
+    }
+  };
+  LaterText text;
+  text.Type("t");
+  FakeWindow window;
+  window.keys = {'a'};
+  WindowKeysConsole console(text, window);
+  TextScreen screen;
+  EXPECT_EQ(console.WaitKey(screen, -1), 'a');
+  EXPECT_EQ(console.WaitKey(screen, -1), 't');
+  EXPECT_EQ(window.waits, 0);
+  EXPECT_EQ(console.WaitKey(screen, -1), 'x');
+  EXPECT_EQ(window.waits, 1);
+  console.Sound(1000, 0);
+  console.Idle(screen);
+  EXPECT_EQ(window.waits, 3);
 }
 
 }  // namespace

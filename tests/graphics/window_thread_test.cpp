@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "platform/console_backend.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // What a window was asked to do, as lines of text, from whichever thread asked.
 class Log {
@@ -265,6 +269,59 @@ TEST(WindowThread, TasksRunOnTheWindowsThreadOrAreGivenBackWhereNoWindowCameUp) 
     }
   }
   EXPECT_EQ(WindowThread::TaskHost(), nullptr);
+}
+
+// A window that starts when needed is made at the first of: a frame to show, the program
+// waiting, a task for its thread, a question whether it came up; what came before waits for it.
+// One that is never needed is never made.
+TEST(WindowThread, AWindowThatStartsWhenNeededIsMadeAtTheFirstNeed) {
+  enum class Need { Frame, Wait, FrameWait, Task, Question };
+  for (const Need need : {Need::Frame, Need::Wait, Need::FrameWait, Need::Task, Need::Question}) {
+    SCOPED_TRACE(static_cast<int>(need));
+    Log log;
+    std::atomic<int> made{0};
+    WindowThread thread(
+        [&] {
+          ++made;
+          return std::make_unique<FakeWindow>(log);
+        },
+        nullptr, false, true);
+    Take(thread, Step::Open);
+    Take(thread, Step::Status);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(made.load(), 0);
+    switch (need) {
+      case Need::Frame:
+        Take(thread, Step::FrameA);
+        break;
+      case Need::Wait:
+        thread.ProgramWaits();
+        break;
+      case Need::FrameWait:
+        thread.WaitFrame();
+        break;
+      case Need::Task:
+        EXPECT_EQ(thread.RunTask([] { return true; }), std::optional<bool>(true));
+        break;
+      case Need::Question:
+        break;
+    }
+    EXPECT_TRUE(thread.WindowCameUp());
+    EXPECT_EQ(made.load(), 1);
+    thread.RunTask([] { return true; });  // everything before it has reached the window
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "open 2x1");
+    EXPECT_EQ(lines[1], "status keys");
+  }
+  std::atomic<int> made{0};
+  {
+    WindowThread never([&] { return ++made, std::unique_ptr<PictureWindow>(); }, nullptr, false,
+                       true);
+    Take(never, Step::Open);
+    Take(never, Step::Close);
+  }
+  EXPECT_EQ(made.load(), 0);
 }
 
 }  // namespace

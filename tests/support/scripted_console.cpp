@@ -24,7 +24,9 @@ int ScriptedConsole::Take(const char* what) {
   return key;
 }
 
-int ScriptedConsole::WaitKey(const TextScreen&, int) {
+int ScriptedConsole::WaitKey(const TextScreen&, int timeoutMs) {
+  // A wait of no time is a look: a key typed, or none.
+  if (timeoutMs == 0) return keys_.empty() ? kKeyNone : Take("looked for a key");
   ++waits_;
   if (onWait_) onWait_();
   return Take("waited for a key");

@@ -16,6 +16,7 @@ class ScriptedConsole : public ConsoleBackend {
   void TypeKey(int code);            // a code, kKeyExtended + second code, or kKeyBreak
   std::size_t KeysLeft() const { return keys_.size(); }
   // Called at every key wait, before the key is taken: tests look at the screen mid-run there.
+  // A wait of no time only looks for a key typed, and is not counted.
   void OnWait(std::function<void()> hook) { onWait_ = std::move(hook); }
 
   const std::vector<std::pair<int, int>>& Sounds() const { return sounds_; }
