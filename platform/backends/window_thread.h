@@ -1,6 +1,7 @@
 #pragma once
-// Runs a picture window on a thread of its own. The window comes up while the program starts,
-// and its drawing, the display's round trips and its events cost the program's thread no more
+// Runs a picture window on a thread of its own. The window comes up while the program starts
+// (or, where it starts when needed, once the program first waits or has a frame to show), and
+// its drawing, the display's round trips and its events cost the program's thread no more
 // than a copy of each frame. A frame that comes while the window still draws the one before
 // takes the place of any frame still waiting: a slow display lowers the frame rate, not the
 // drawing. Where the window cannot come up, the picture goes to the fallback instead, from the
