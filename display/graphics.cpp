@@ -104,7 +104,7 @@ void CloseGraphicsScreen() {
   if (!Device.open) return;
   // What was drawn since the last frame is shown before the screen goes; a frame that is
   // already shown is not handed over again.
-  if (Device.changed) ShowFrame();
+  PresentFrame();
   if (Device.presenter) Device.presenter->Close();
   Device.open = false;
   Device.pixels.clear();

@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <thread>
@@ -334,14 +333,6 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
     RowJob& job = making->jobs[static_cast<std::size_t>(item)];
     job.failedRead = nullptr;
     job.fault = nullptr;
-    WorkRows* own = nullptr;
-    try {
-      own = &workshop.RowsOf(thread);
-    } catch (...) {
-      job.fault = std::current_exception();
-      return;
-    }
-    WorkRows& rows = *own;
     try {
       job.readStored =
           ReadUncompressedRowAt(run.inputFile, job.inputOffset, InputHeaders.info, job.bytes->read);
@@ -350,6 +341,7 @@ void MakeRowsSideBySide(HideRun& run, PictureWriter& output, int threads) {
       return;
     }
     try {
+      WorkRows& rows = workshop.RowsOf(thread);
       RowGeometry own = geometry;
       own.row = job.row;
       MakePatternRowFrom(std::span(job.bytes->pattern).first(repeat), rows.pattern, width);
@@ -458,11 +450,7 @@ void StartRowThreads() {
     return;
   }
   workshop.touch = [&workshop](int item, int thread) {
-    try {
-      workshop.RowsOf(thread);
-    } catch (const std::bad_alloc&) {
-      // Left for the row that needs them, which ends the run as memory refused.
-    }
+    workshop.RowsOf(thread);
     RowBytes& bytes = workshop.bytes[static_cast<std::size_t>(item)];
     bytes.pattern.fill(0);
     bytes.read.fill(0);
