@@ -9,6 +9,14 @@ std::int64_t PaddedRowBytes(std::int64_t width) {
   return (width + 3) / 4 * 4;
 }
 
+void SetSizesForRows(BmpHeaders& headers, std::int64_t rows) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t pixels = PaddedRowBytes(std::max(headers.info.biWidth, 0)) * rows;
+  headers.info.biSizeImage = static_cast<std::int32_t>(std::min(pixels, kLargest));
+  headers.file.bfSize =
+      static_cast<std::int32_t>(std::min(pixels + headers.file.bfOffBits, kLargest));
+}
+
 PictureWriter::~PictureWriter() {
   if (!file_.IsOpen()) return;
   // The program is leaving on its own account (Ctrl-Break, a signal, a failed write); the file
@@ -30,6 +38,7 @@ void PictureWriter::Create(std::string_view name, const BmpHeaders& headers,
                            const Palette& palette) {
   headers_ = headers;
   headers_.info.biSize = kInfoHeaderSize;  // the fields of a wider header are not written
+  SetSizesForRows(headers_, std::max(headers_.info.biHeight, 0));
   palette_ = &palette;
   rows_ = 0;
   // An older file is written over, every byte up to the rows included. Only a far offset of the
@@ -88,15 +97,13 @@ void PictureWriter::WriteEnd() {
   if (height > 0 && rows < height) {
     // Headers that claim rows the file lacks make every other reader refuse the file.
     BmpHeaders made = headers_;
-    const std::int64_t width = headers_.info.biWidth;
     made.info.biHeight = rows;
-    made.info.biSizeImage = static_cast<std::int32_t>(std::min<std::int64_t>(
-        PaddedRowBytes(width) * rows, std::numeric_limits<std::int32_t>::max()));
-    made.file.bfSize = static_cast<std::int32_t>(std::min<std::int64_t>(
-        width * rows + headers_.file.bfOffBits, std::numeric_limits<std::int32_t>::max()));
+    SetSizesForRows(made, rows);
     file_.Seek(0);
     WriteHeaders(file_, made);
   }
+  // A part of a row that a full disk took goes, so that the file is as long as bfSize says.
+  file_.EndAt(headers_.file.bfOffBits + PaddedRowBytes(headers_.info.biWidth) * rows);
   file_.Seek(kPaletteOffset);
   WritePalette(file_, *palette_, kPaletteEntries);
 }

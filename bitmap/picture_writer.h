@@ -3,6 +3,8 @@
 // The file is a picture from its first row on: its headers and a palette are in it before the
 // rows, and a run that ends before Finish (a stop, Ctrl-Break, a terminating signal, a failed
 // write) still leaves headers that describe the rows it holds and the palette meant for it so far.
+// Its two sizes are always the writer's own: biSizeImage is the padded rows' bytes, bfSize the
+// length of the file, and the file ends there.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -17,9 +19,9 @@ class PictureWriter {
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
 
-  // Creates the file (an existing one is emptied) with `headers` (biSize is written as 40, and
-  // the rows go to bfOffBits) and `palette`, which is read again whenever the file ends, so that
-  // the colours the user is choosing go in as they stand.
+  // Creates the file (an existing one is emptied) with `headers` (biSize is written as 40, the
+  // sizes as the rows make them, and the rows go to bfOffBits) and `palette`, which is read again
+  // whenever the file ends, so that the colours the user is choosing go in as they stand.
   void Create(std::string_view name, const BmpHeaders& headers, const Palette& palette);
   void UsePalette(const Palette& palette);
   // A row of `width` pixels from the start of `pixels`, padded to a multiple of 4 with the row's
@@ -30,6 +32,7 @@ class PictureWriter {
   void Finish();
 
   int RowsWritten() const { return rows_; }
+  const BmpHeaders& Headers() const { return headers_; }  // as written at the start
 
  private:
   int RowsStored() const;  // rows written that the system has taken whole
@@ -42,3 +45,7 @@ class PictureWriter {
 
 // Bytes of a stored row of 8-bit pixels: the pixels, padded to a multiple of 4.
 std::int64_t PaddedRowBytes(std::int64_t width);
+
+// `headers` of a file of 8-bit rows that holds `rows` of them: biSizeImage their padded bytes,
+// bfSize the file's length (each at most what 32 bits hold).
+void SetSizesForRows(BmpHeaders& headers, std::int64_t rows);

@@ -74,14 +74,11 @@ void RequireOtherFile(const std::string& output, const std::string& other, const
 
 // The output's headers: the input's, as an 8-bit uncompressed file with all 256 palette entries
 // at 54, so that the pattern's values in its pixels all have colours. The rows start at the
-// input's bfOffBits, or past the palette when that offset would put the palette over them. Once
-// RequireFileSize has passed, the size fits 32 bits.
+// input's bfOffBits, or past the palette when that offset would put the palette over them. The
+// sizes are the writer's; once RequireFileSize has passed, they fit 32 bits.
 BmpHeaders OutputHeaders(const BmpHeaders& input) {
   BmpHeaders output = input;
-  const std::int32_t rowsOffset = std::max(input.file.bfOffBits, kStandardRowsOffset);
-  output.file.bfOffBits = rowsOffset;
-  output.file.bfSize = static_cast<std::int32_t>(
-      static_cast<std::int64_t>(input.info.biWidth) * input.info.biHeight + rowsOffset);
+  output.file.bfOffBits = std::max(input.file.bfOffBits, kStandardRowsOffset);
   output.info.biSize = kInfoHeaderSize;
   output.info.biBitCount = 8;
   output.info.biCompression = kBiRgb;
@@ -192,7 +189,7 @@ void ShowInput(const HideRun& run) {
 
 void SetUpRun(HideRun& run, PictureWriter& output, const Palette& grey) {
   output.Create(run.output, run.outputHeaders, grey);
-  InputHeaders.file.bfSize = run.outputHeaders.file.bfSize;
+  InputHeaders.file.bfSize = output.Headers().file.bfSize;
   ReadPaletteOf(run.patternFile, PatternHeaders.info);
   run.inputFile.Seek(InputHeaders.file.bfOffBits);
   run.patternFile.Seek(PatternHeaders.file.bfOffBits);

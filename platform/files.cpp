@@ -54,7 +54,7 @@ BinaryFile::~BinaryFile() {
 
 void BinaryFile::Abandon() {
   behind_.reset();  // the block under way is written before the file is cut and closed
-  if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(stored_)));
+  if (cutAtClose_) static_cast<void>(::ftruncate(fd_, static_cast<off_t>(CutSize())));
   ::close(fd_);
   fd_ = -1;
 }
@@ -70,6 +70,7 @@ void BinaryFile::Reset(std::string_view name, bool writing) {
   buffered_ = 0;
   kernelPosition_ = 0;
   stored_ = 0;
+  end_ = -1;
   cutAtClose_ = false;
   regular_ = false;
 }
@@ -288,6 +289,19 @@ bool BinaryFile::AtEnd() const {
   return nul_ || position_ >= size_;
 }
 
+void BinaryFile::EndAt(std::int64_t end) {
+  RequireOpen("end");
+  if (!writing_ || !regular_) return;
+  Flush();
+  if (end >= stored_) return;
+  end_ = std::max<std::int64_t>(end, 0);
+  cutAtClose_ = true;
+}
+
+std::int64_t BinaryFile::CutSize() const {
+  return end_ >= 0 ? std::min(stored_, end_) : stored_;
+}
+
 void BinaryFile::Close() {
   RequireOpen("close");
   open_ = false;
@@ -302,7 +316,7 @@ void BinaryFile::Close() {
   const int fd = fd_;
   fd_ = -1;
   // An older, longer file's bytes behind the new end go.
-  if (cutAtClose_ && ::ftruncate(fd, static_cast<off_t>(stored_)) != 0) {
+  if (cutAtClose_ && ::ftruncate(fd, static_cast<off_t>(CutSize())) != 0) {
     const int err = errno;
     ::close(fd);
     WriteFailed(err);

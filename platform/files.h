@@ -52,6 +52,9 @@ class BinaryFile {
   // The end of what the system has taken: short of Size() by what is still buffered or being
   // written, or by what a failed write lost. Exact after a Flush.
   std::int64_t StoredSize() const { return stored_; }
+  // A file being written ends at `end` when it is closed: what the system took beyond it (the
+  // part of a record that a full disk took) is cut. A device or a pipe is left as written.
+  void EndAt(std::int64_t end);
   void Close();
 
   bool IsOpen() const { return open_; }
@@ -62,8 +65,9 @@ class BinaryFile {
   void Reset(std::string_view name, bool writing);
   void RequireOpen(std::string_view what) const;
   void MoveTo(std::int64_t offset);
-  void Abandon();   // closes without a report, cut to what the system took
-  void Fill();      // reads the bytes from position_ on into the buffer
+  void Abandon();                // closes without a report, cut to what the system took
+  std::int64_t CutSize() const;  // where a file cut at its close ends
+  void Fill();                   // reads the bytes from position_ on into the buffer
   void HandOver();  // a full buffer to the file's writing thread (a regular file) or the system
   void Settle();    // waits for the writing thread; reports the failure of what it wrote
   // A write that failed with errno `error` (-1: the system took no byte), reported.
@@ -82,6 +86,7 @@ class BinaryFile {
   std::size_t fillSize_ = 0;  // what the last fill of a large file asked for
   std::int64_t kernelPosition_ = 0;
   std::int64_t stored_ = 0;
+  std::int64_t end_ = -1;  // where EndAt put the end; -1: none
   bool cutAtClose_ = false;
   bool regular_ = false;
   std::unique_ptr<BackgroundWriter> behind_;  // made at the first full buffer of a regular file

@@ -5,7 +5,7 @@
 # own; the transcripts on standard output, standard error, the exit code and every file left in
 # the folder must be the same byte for byte.
 #
-# Usage: scripts/compare-runs.sh [--tree DIR] [--keep] [--list] [REF]
+# Usage: scripts/compare-runs.sh [--tree DIR] [--keep] [--list] [--ignore-bmp-sizes] [REF]
 #        scripts/compare-runs.sh --random N [--seed S] [--jobs J] [--tree DIR] [--keep] [REF]
 #        scripts/compare-runs.sh --case I --seed S [--tree DIR] [--keep] [REF]
 #
@@ -23,6 +23,10 @@
 #               seed gives the same runs
 #   --case I    only random run I of seed S, to look at one difference again (with --keep)
 #   --jobs J    runs at the same time (default: the number of processors)
+#   --ignore-bmp-sizes
+#               BMP files compare without their bfSize and biSizeImage fields (bytes 2..5 and
+#               34..37), and the report's lines of those two fields ("File Size: ", "Image Size -
+#               # BitMap Bytes: ") without their numbers: for a change of exactly those fields
 #
 # Exit codes: 0 every session the same, 1 a difference, 2 a usage, build or set-up failure.
 #
@@ -234,6 +238,7 @@ while [ $# -gt 0 ]; do
     --jobs) [ $# -ge 2 ] || usage 2; jobs=$2; shift 2 ;;
     --jobs=*) jobs=${1#--jobs=}; shift ;;
     --list) session_lines; exit 0 ;;
+    --ignore-bmp-sizes) ignore_sizes=true; shift ;;
     -h | --help) usage 0 ;;
     -*) echo "compare-runs: unknown option $1" >&2; usage 2 ;;
     *) [ -z "$ref" ] || usage 2; ref=$1; shift ;;
@@ -550,6 +555,29 @@ describe() {
   fi
 }
 
+# same_file A B: the two files are the same (with --ignore-bmp-sizes, BMP files but for their
+# two size fields).
+same_file() {
+  local a=$1 b=$2
+  if $ignore_sizes && [ "$(head -c 2 "$a")" = BM ] && [ "$(head -c 2 "$b")" = BM ] &&
+    [ "$(stat -c %s "$a")" -ge 38 ] && [ "$(stat -c %s "$b")" -ge 38 ]; then
+    cmp -s -n 2 "$a" "$b" && cmp -s -i 6 -n 28 "$a" "$b" && cmp -s -i 38 "$a" "$b"
+  else
+    cmp -s "$a" "$b"
+  fi
+}
+
+# same_text A B: the two transcripts are the same (with --ignore-bmp-sizes, but for the numbers
+# of the report's two size lines).
+same_text() {
+  if $ignore_sizes; then
+    local mask='s/^\(File Size: \|Image Size - # BitMap Bytes: \).*/\1/'
+    cmp -s <(sed "$mask" "$1") <(sed "$mask" "$2")
+  else
+    cmp -s "$1" "$2"
+  fi
+}
+
 # compare NAME: prints the session's line, in random runs only where they differ.
 compare() {
   local name=$1 a=$work/ref/runs/$1 b=$work/tree/runs/$1
@@ -558,14 +586,14 @@ compare() {
   code_a=$(cat "$a/exit-code")
   code_b=$(cat "$b/exit-code")
   [ "$code_a" = "$code_b" ] || what+=("exit code $code_a/$code_b")
-  cmp -s "$a/stdout" "$b/stdout" || what+=(stdout)
+  same_text "$a/stdout" "$b/stdout" || what+=(stdout)
   cmp -s "$a/stderr" "$b/stderr" || what+=(stderr)
   listing "$a/folder" >"$a/listing"
   listing "$b/folder" >"$b/listing"
   cmp -s "$a/listing" "$b/listing" || what+=("files left")
   while IFS= read -r file; do
     [ -f "$b/folder/$file" ] || continue
-    cmp -s "$a/folder/$file" "$b/folder/$file" || what+=("$file")
+    same_file "$a/folder/$file" "$b/folder/$file" || what+=("$file")
   done < <(cd "$a/folder" && find . -type f -printf '%P\n' | LC_ALL=C sort)
   # The record of the graphics screen, where the run has one.
   if [ -f "$a/screens" ] || [ -f "$b/screens" ]; then

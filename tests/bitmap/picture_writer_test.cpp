@@ -21,9 +21,11 @@ constexpr int kHeight = 4;
 
 BmpHeaders Headers() {
   BmpHeaders h;
+  // Sizes as an input may bring them (pixels without padding, an RLE8 file's compressed bytes):
+  // the writer states the file's own.
   h.file = {kBmpType, kStandardRowsOffset + kWidth * kHeight, 0, 0, kStandardRowsOffset};
   // A wider header's size is not what the file gets: only 40 bytes are written.
-  h.info = {124, kWidth, kHeight, 1, 8, kBiRgb, 32, 0, 0, 0, 0};
+  h.info = {124, kWidth, kHeight, 1, 8, kBiRgb, 17, 0, 0, 0, 0};
   return h;
 }
 
@@ -67,6 +69,8 @@ TEST(PictureWriter, AFinishedFileHasItsHeadersTheRowsPaddedFromTheirStartAndTheP
   const Written out("OUT.BMP");
   BmpHeaders want = Headers();
   want.info.biSize = 40;
+  want.info.biSizeImage = 8 * kHeight;
+  want.file.bfSize = kStandardRowsOffset + 8 * kHeight;
   EXPECT_EQ(EncodeFileHeader(out.headers.file), EncodeFileHeader(want.file));
   EXPECT_EQ(EncodeInfoHeader(out.headers.info), EncodeInfoHeader(want.info));
   EXPECT_EQ(out.bytes.size(), static_cast<std::size_t>(kStandardRowsOffset + 8 * kHeight));
@@ -103,7 +107,7 @@ TEST(PictureWriter, AFileEndedEarlyDescribesItsRowsWithThePaletteInUse) {
     const Written out("OUT.BMP");
     EXPECT_EQ(out.headers.info.biHeight, c.rows) << c.what;
     EXPECT_EQ(out.headers.info.biSizeImage, 8 * c.rows) << c.what;
-    EXPECT_EQ(out.headers.file.bfSize, kStandardRowsOffset + kWidth * c.rows) << c.what;
+    EXPECT_EQ(out.headers.file.bfSize, kStandardRowsOffset + 8 * c.rows) << c.what;
     EXPECT_EQ(out.bytes.size(), static_cast<std::size_t>(kStandardRowsOffset + 8 * c.rows));
     EXPECT_EQ(out.PaletteBlue(0), c.switched ? 77 : 0) << c.what;
     EXPECT_EQ(out.PaletteBlue(9), c.switched ? 59 : 9) << c.what;
@@ -136,7 +140,10 @@ TEST(PictureWriter, ADiskThatFillsUpLeavesThePictureOfTheWholeRowsItTook) {
   EXPECT_EQ(ending.message, "Runtime error 101: cannot write OUT.BMP");
   const Written out("OUT.BMP");
   EXPECT_EQ(out.headers.info.biHeight, 2);
-  EXPECT_EQ(out.headers.file.bfSize, kStandardRowsOffset + kWidth * 2);
+  EXPECT_EQ(out.headers.info.biSizeImage, 8 * 2);
+  EXPECT_EQ(out.headers.file.bfSize, kStandardRowsOffset + 8 * 2);
+  // The part of the third row that the disk took is cut: the file is as long as it says.
+  EXPECT_EQ(out.bytes.size(), static_cast<std::size_t>(kStandardRowsOffset + 8 * 2));
   EXPECT_EQ(out.Stored(1), (std::vector<std::uint8_t>{10, 11, 12, 13, 14, 10, 11, 12}));
 }
 

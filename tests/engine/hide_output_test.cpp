@@ -38,13 +38,13 @@ TEST_F(HideOutputTest, OutputOf101WideInputHasTheInputsHeadersPaddingAndGreyRamp
   const OutputFile out("HIDDEN.BMP");
   const BmpHeaders in = BmpSpecHeaders(input);
   EXPECT_EQ(out.headers.file.bfType, kBmpType);
-  EXPECT_EQ(out.headers.file.bfSize, 101 * 30 + 1078);  // no padding counted
+  EXPECT_EQ(out.headers.file.bfSize, 104 * 30 + 1078);  // the file's length, padding counted
   EXPECT_EQ(out.headers.file.bfOffBits, 1078);
   EXPECT_EQ(out.headers.info.biWidth, 101);
   EXPECT_EQ(out.headers.info.biHeight, 30);
   EXPECT_EQ(out.headers.info.biBitCount, 8);
   EXPECT_EQ(out.headers.info.biCompression, kBiRgb);
-  EXPECT_EQ(out.headers.info.biSizeImage, in.info.biSizeImage);
+  EXPECT_EQ(out.headers.info.biSizeImage, 104 * 30);
   EXPECT_EQ(out.headers.info.biClrUsed, in.info.biClrUsed);
   EXPECT_EQ(out.bytes.size(), 1078u + 30 * 104);
   for (int k = 0; k < 256; ++k) {
@@ -65,7 +65,7 @@ TEST_F(HideOutputTest, OutputOf101WideInputHasTheInputsHeadersPaddingAndGreyRamp
   EXPECT_GT(captionPixels, 0);
   EXPECT_TRUE(CurrentSettings.OutputMade);
   EXPECT_FALSE(CurrentSettings.StopRequested);
-  EXPECT_EQ(InputHeaders.file.bfSize, 101 * 30 + 1078);
+  EXPECT_EQ(InputHeaders.file.bfSize, 104 * 30 + 1078);
 }
 
 TEST_F(HideOutputTest, CaptionOf640x480InMode2CoversLines437To468) {

@@ -127,14 +127,17 @@ inline ReaderView PilView(const std::string& path) {
   return view;
 }
 
-// ImageMagick reads on after some complaints (its exit code is then 1): the complaint is kept
-// for the caller to judge, and the view counts as opened when every pixel came out.
+// ImageMagick's own view of a file: both of its runs must end with exit 0 and say nothing on
+// standard error for the file to count as opened.
 inline ReaderView MagickView(const std::string& path) {
   ReaderView view;
   const std::string source = "'BMP:" + path + "'";
   std::filesystem::remove("magick.rgb");
-  Shell(std::string(kMagick) + " " + source + " -format '%w %h' info:magick.size 2> im.err");
-  Shell(std::string(kMagick) + " " + source + " -depth 8 rgb:magick.rgb 2>> im.err");
+  std::filesystem::remove("magick.size");
+  const int sized =
+      Shell(std::string(kMagick) + " " + source + " -format '%w %h' info:magick.size 2> im.err");
+  const int converted =
+      Shell(std::string(kMagick) + " " + source + " -depth 8 rgb:magick.rgb 2>> im.err");
   view.complaint = ReadTextFile("im.err");
   std::istringstream size(ReadTextFile("magick.size"));
   size >> view.width >> view.height;
@@ -142,8 +145,11 @@ inline ReaderView MagickView(const std::string& path) {
   for (std::size_t at = 0; at + 2 < bytes.size(); at += 3) {
     view.pixels.push_back({bytes[at], bytes[at + 1], bytes[at + 2]});
   }
-  view.opened =
-      view.width > 0 && view.pixels.size() == static_cast<std::size_t>(view.width) * view.height;
+  if (sized != 0 || converted != 0) {
+    view.complaint += "(exit " + std::to_string(sized) + " and " + std::to_string(converted) + ")";
+  }
+  view.opened = sized == 0 && converted == 0 && view.complaint.empty() && view.width > 0 &&
+                view.pixels.size() == static_cast<std::size_t>(view.width) * view.height;
   return view;
 }
 
@@ -225,8 +231,9 @@ inline void ExpectOutputLayout(const OutputFile& out, const BmpHeaders& input) {
   EXPECT_EQ(out.headers.info.biCompression, kBiRgb);
   EXPECT_EQ(out.headers.info.biClrUsed, input.info.biClrUsed == 0 ? 0 : 256);
   EXPECT_EQ(out.headers.file.bfOffBits, rowsOffset);
-  EXPECT_EQ(out.headers.file.bfSize, width * height + rowsOffset);
-  EXPECT_EQ(out.bytes.size(), static_cast<std::size_t>(rowsOffset) + height * out.RowBytes());
+  EXPECT_EQ(out.headers.info.biSizeImage, height * out.RowBytes());
+  EXPECT_EQ(out.headers.file.bfSize, rowsOffset + height * out.RowBytes());
+  EXPECT_EQ(out.bytes.size(), static_cast<std::size_t>(out.headers.file.bfSize));
 }
 
 // The palette at 54 begins with `chosen` (only the entries given are compared).
@@ -262,13 +269,6 @@ inline void ExpectReadersAgree(const OutputFile& out, const std::string& path) {
     EXPECT_EQ(magick.width, out.headers.info.biWidth);
     EXPECT_EQ(magick.height, out.headers.info.biHeight);
     ExpectSamePixels(magick.pixels, colours, magick.width, "ImageMagick");
-    // bfSize counts no row padding (W x H + the offset): ImageMagick notes that a padded file
-    // is longer, and reads it all the same. Any other complaint is a fault of the file.
-    for (const std::string& line : Lines(magick.complaint)) {
-      EXPECT_TRUE(line.find("length and filesize do not match") != std::string::npos &&
-                  static_cast<std::size_t>(out.headers.file.bfSize) != out.bytes.size())
-          << "ImageMagick: " << line;
-    }
   } else {
     std::cout << "ImageMagick is not installed: its view is not checked\n";
   }

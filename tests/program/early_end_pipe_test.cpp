@@ -161,7 +161,7 @@ class PipedEarlyEndTest : public ::testing::Test {
 
 TEST_F(PipedEarlyEndTest, ASignalAmongTheRowsLeavesThePictureOfTheRowsMade) {
   // Wide and tall, so that the rows take long enough for a signal to come among them; the width
-  // has padding, so that bfSize and biSizeImage differ.
+  // has padding, which both sizes must count.
   constexpr int kWidth = 4095, kHeight = 4000;
   WriteBmp("TORUS.BMP", UniformRows8(kWidth, kHeight, {}));
   for (const Ending& ending : kSignals) {

@@ -132,25 +132,22 @@ std::string PictureFault(const fs::path& file, int width, std::optional<int> wan
   }
   if (rows < 0) return field("biHeight", rows, 0);
 
-  // bfSize counts the pixels without the padding, as the program has always written it; the
-  // image size counts the stored rows.
+  // Both sizes count the stored rows with their padding: bfSize is the file's length.
   const std::int64_t pixels = width;
   const std::int64_t padded = (pixels + 3) / 4 * 4;
-  if (head.bfSize != kRowsOffset + pixels * rows) {
-    return field("bfSize", head.bfSize, kRowsOffset + pixels * rows) + " for " +
+  if (head.bfSize != kRowsOffset + padded * rows) {
+    return field("bfSize", head.bfSize, kRowsOffset + padded * rows) + " for " +
            std::to_string(rows) + " rows";
   }
   if (info.biSizeImage != padded * rows) {
     return field("biSizeImage", info.biSizeImage, padded * rows) + " for " + std::to_string(rows) +
            " rows";
   }
-  // Whole rows past the described ones would be rows made and not counted; a part of one is
-  // what a full disk took of the next row.
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  const std::int64_t described = kRowsOffset + padded * rows;
-  if (size < described || size >= described + padded) {
-    return "the file holds " + std::to_string(size) + " bytes: not its " + std::to_string(rows) +
-           " rows of " + std::to_string(padded) + " bytes after " + std::to_string(kRowsOffset);
+  // The file ends where its headers say: a part of a row that a full disk took is cut.
+  if (static_cast<std::int64_t>(bytes.size()) != head.bfSize) {
+    return "the file holds " + std::to_string(bytes.size()) + " bytes: not its " +
+           std::to_string(rows) + " rows of " + std::to_string(padded) + " bytes after " +
+           std::to_string(kRowsOffset);
   }
 
   if (palette) {

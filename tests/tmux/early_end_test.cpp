@@ -112,7 +112,7 @@ class TerminalEarlyEndTest : public ::testing::Test {
 };
 
 // Wide and tall, so that the rows take long enough for an ending to come among them; the width
-// has padding, so that bfSize and biSizeImage differ.
+// has padding, which both sizes must count.
 constexpr int kLargeWidth = 4095, kLargeHeight = 4000;
 
 TEST_F(TerminalEarlyEndTest, AnEndAmongTheRowsLeavesThePictureOfTheRowsMade) {

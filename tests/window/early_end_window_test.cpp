@@ -107,7 +107,7 @@ class WindowEarlyEndTest : public ::testing::Test {
 
 TEST_F(WindowEarlyEndTest, AnEndAmongTheRowsOrAtThePaletteKeysLeavesThePictureMadeSoFar) {
   // Wide and tall, so that the rows take long enough for an ending to come among them; the width
-  // has padding, so that bfSize and biSizeImage differ. The small one fills the screen.
+  // has padding, which both sizes must count. The small one fills the screen.
   constexpr int kLargeWidth = 4095, kLargeHeight = 4000;
   constexpr int kSmallWidth = 301, kSmallHeight = 180;
   const struct {
