@@ -220,6 +220,7 @@ random_count=""
 seed=""
 only_case=""
 jobs=""
+ignore_sizes=false
 while [ $# -gt 0 ]; do
   case $1 in
     --tree) [ $# -ge 2 ] || usage 2; tree=$2; shift 2 ;;

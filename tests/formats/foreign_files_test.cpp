@@ -121,6 +121,10 @@ class ForeignFileTest : public FormatsTest, public ::testing::WithParamInterface
     pil = PilView(name);
     EXPECT_TRUE(pil.opened) << pil.complaint;
     headers = HeadersOf(name);
+    // A maker that wrote another form than asked for would test something else.
+    if (std::string(GetParam().options).find("RLE") != std::string::npos) {
+      EXPECT_EQ(headers.info.biCompression, kBiRle8) << "the maker wrote no RLE8 file";
+    }
     return pil.opened;
   }
 
@@ -227,13 +231,14 @@ INSTANTIATE_TEST_SUITE_P(
         ToolForm{"PilGrey", Maker::Pil, "grey"}, ToolForm{"PilTwoLevels", Maker::Pil, "bilevel"}),
     [](const ::testing::TestParamInfo<ToolForm>& info) { return std::string(info.param.name); });
 
-// PIL's 10 x 10 picture of seven colours is 202 bytes: a palette of 256 entries would run past
-// its end.
+// PIL's 10 x 10 picture of seven colours holds only those seven entries: a palette of 256 would
+// run past its end.
 TEST_F(ToolFileTest, SmallPilPictureIsNoErrorAnywhere) {
   if (!PilPresent()) GTEST_SKIP() << "python3-pil is not installed";
   const ToolForm form{"PilFewColours", Maker::Pil, "few"};
   ASSERT_TRUE(Make(form, "TORUS.BMP", 10, 10, 0));
-  ASSERT_EQ(ReadFileBytes("TORUS.BMP").size(), 202u);
+  ASSERT_LT(ReadFileBytes("TORUS.BMP").size(), static_cast<std::size_t>(kStandardRowsOffset))
+      << "PIL wrote a whole palette: the short file is not made";
   ASSERT_TRUE(Make(form, "PT1.BMP", 10, 10, 0));
 
   const ProgramExit exit =
@@ -288,9 +293,13 @@ TEST(ForeignFilesPipeTest, ProgramHidesMagicksFilesForEveryReader) {
   ASSERT_EQ(Shell(std::string("'") + VORLAX_BINARY + "' < keys.in > screen.out 2> error.out"), 0)
       << ReadTextFile("error.out");
 
+  const BmpHeaders input = HeadersOf("TORUS.BMP");
+  ASSERT_EQ(input.info.biCompression, kBiRle8) << "ImageMagick wrote no RLE8 file";
   const OutputFile out("HIDDEN.BMP");
-  ExpectOutputLayout(out, HeadersOf("TORUS.BMP"));
-  EXPECT_EQ(out.headers.file.bfOffBits, 1162);  // behind the input's 124-byte header and palette
+  ExpectOutputLayout(out, input);
+  // The rows stay behind the input's wide header and palette, where its offset puts them.
+  ASSERT_GT(input.file.bfOffBits, kStandardRowsOffset);
+  EXPECT_EQ(out.headers.file.bfOffBits, input.file.bfOffBits);
   ExpectOutputPalette(out, PilView("PT1.BMP").palette);
   ExpectReadersAgree(out, "HIDDEN.BMP");
 }
