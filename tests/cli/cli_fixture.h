@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,50 @@ struct CliOutcome {
 inline int ShellStatus(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct PngChunk {
+  std::string type;
+  std::vector<std::uint8_t> data;
+};
+
+// The chunks of a PNG file in order, from its own bytes: what the maker wrote, not what a reader
+// (whose version decides how much it fills in) makes of it.
+inline std::vector<PngChunk> PngChunks(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<PngChunk> chunks;
+  if (bytes.size() < std::size(signature) ||
+      !std::equal(std::begin(signature), std::end(signature), bytes.begin())) {
+    ADD_FAILURE() << path << " has no PNG signature";
+    return chunks;
+  }
+  // Each chunk: a 4-byte big-endian length, a 4-byte type, the data, a 4-byte CRC.
+  for (std::size_t at = std::size(signature); at < bytes.size();) {
+    std::size_t length = 0;
+    if (bytes.size() - at >= 12) {
+      length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+               std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    }
+    if (bytes.size() - at < 12 + length) {
+      ADD_FAILURE() << path << " ends inside the chunk at byte " << at;
+      break;
+    }
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    chunks.push_back(
+        {std::string(start + 4, start + 8),
+         std::vector<std::uint8_t>(start + 8, start + 8 + static_cast<std::ptrdiff_t>(length))});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The length of the file's PLTE, three bytes to an entry; 0 without one.
+inline std::size_t PaletteBytes(const std::string& path) {
+  for (const PngChunk& chunk : PngChunks(path)) {
+    if (chunk.type == "PLTE") return chunk.data.size();
+  }
+  return 0;
 }
 
 // `vorlax ARGS` (ARGS as the shell reads them) with its outputs in files of the folder.

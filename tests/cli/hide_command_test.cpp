@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,12 +153,13 @@ TEST_F(CliTest, PngOutputHoldsThePixelsAndPaletteOfTheBmp) {
   ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP OUT.BMP").code, 0);
   const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP PT1.BMP out.PNG");
   ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(PaletteBytes("out.PNG"), 256u * 3);
   EXPECT_EQ(Python("png = Image.open('out.PNG')\n"
                    "bmp = Image.open('OUT.BMP')\n"
-                   "print(png.format, png.size, png.mode, len(png.getpalette()) // 3)\n"
+                   "print(png.format, png.size, png.mode)\n"
                    "print(list(png.getdata()) == list(bmp.getdata()))\n"
                    "print(png.getpalette() == bmp.getpalette())\n"),
-            "PNG (203, 150) P 256\nTrue\nTrue\n");
+            "PNG (203, 150) P\nTrue\nTrue\n");
 }
 
 struct FileFailure {
@@ -248,22 +250,32 @@ TEST_F(CliTest, RunsSideBySideInOneFolderEachMakeTheirOwnFile) {
 }
 
 // The bar is for a person at a terminal: rows and percentage there, nothing in a file, nothing
-// with --quiet.
+// with --quiet; on a terminal or not, the run makes the same picture.
 TEST_F(CliTest, TheProgressBarShowsOnATerminalOnly) {
   if (ShellStatus("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script command";
-  const std::string vorlax = Quoted(VORLAX_BINARY);
-  const auto onTerminal = [&](const std::string& options) {
-    ShellStatus("script -qec " + Quoted(vorlax + " hide TORUS.BMP PT1.BMP OUT.BMP " + options) +
-                " /dev/null > cli.out 2>&1 < /dev/null");
-    return ReadTextFile("cli.out");
-  };
-  const std::string shown = onTerminal("");
-  EXPECT_NE(shown.find("100%  150/150 rows"), std::string::npos) << shown;
-  EXPECT_EQ(onTerminal("--quiet").find("rows"), std::string::npos);
-  EXPECT_EQ(onTerminal("-q").find("rows"), std::string::npos);
-  const CliOutcome redirected = RunVorlaxCommand("hide TORUS.BMP PT1.BMP OUT.BMP");
+  const CliOutcome redirected = RunVorlaxCommand("hide TORUS.BMP PT1.BMP REDIRECTED.BMP");
   EXPECT_EQ(redirected.code, 0);
   EXPECT_EQ(redirected.err, "");
+  ASSERT_EQ(Bmp8("REDIRECTED.BMP").rows.size(), 150u);
+  const std::vector<std::uint8_t> picture = ReadFileBytes("REDIRECTED.BMP");
+  const std::string vorlax = Quoted(VORLAX_BINARY);
+  for (const char* options : {"", "--quiet", "-q"}) {
+    SCOPED_TRACE(options);
+    fs::remove("OUT.BMP");
+    // With -e, script's status is the program's: a run that did not start or failed shows here,
+    // not as a bar missing for the wrong reason.
+    const int code =
+        ShellStatus("script -qec " + Quoted(vorlax + " hide TORUS.BMP PT1.BMP OUT.BMP " + options) +
+                    " /dev/null > cli.out 2>&1 < /dev/null");
+    const std::string shown = ReadTextFile("cli.out");
+    ASSERT_EQ(code, 0) << shown;
+    EXPECT_EQ(ReadFileBytes("OUT.BMP"), picture);
+    if (*options == '\0') {
+      EXPECT_NE(shown.find("100%  150/150 rows"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown.find("rows"), std::string::npos) << shown;
+    }
+  }
 }
 
 }  // namespace

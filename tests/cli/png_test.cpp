@@ -2,7 +2,10 @@
 // the PNG outputs opened by PIL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +73,8 @@ struct GreyDepthCase {
   const char* maker;    // a shell command writing depth.png
   const char* options;  // of the hide
   int depthMax;         // the scale those options give
-  int fileMax;          // the largest sample the file's bit depth holds
+  int bitDepth;         // of the grey PNG the maker is to write
+  bool interlaced;      // Adam7
 };
 
 // Pixel (x, y) of the PIL-made pictures as one shell-quoted Python expression of x and y.
@@ -79,38 +83,38 @@ const GreyDepthCase kGreyDepths[] = {
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"I;16\", (61, 40))\n"
      "im.putdata([(x * 1097 + y * 1601) % 65536 for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "--depth-max 40", 40, 65535},
+     "--depth-max 40", 40, 16, false},
     {"8-bit grey by PIL, the default scale (a third of the pattern's 64)",
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"L\", (61, 40))\n"
      "im.putdata([(x * 4 + y * 3) % 256 for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "", 21, 255},
+     "", 21, 8, false},
     {"8-bit grey by PIL, the default scale of a repeat of 45",
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"L\", (61, 40))\n"
      "im.putdata([(x * 4 + y * 3) % 256 for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "--repeat 45", 15, 255},
+     "--repeat 45", 15, 8, false},
     {"1-bit grey by PIL",
      "/usr/bin/python3 -c 'from PIL import Image\nim = Image.new(\"1\", (61, 40))\n"
      "im.putdata([255 * ((x // 7 + y // 5) % 2) for y in range(40) for x in range(61)])\n"
      "im.save(\"depth.png\")'",
-     "--depth-max 25 --algorithm LTR-EC", 25, 1},
+     "--depth-max 25 --algorithm LTR-EC", 25, 1, false},
     {"16-bit grey gradient by ImageMagick",
      "/usr/bin/convert -size 61x40 gradient:black-white -colorspace Gray -depth 16 "
      "-define png:color-type=0 -define png:bit-depth=16 depth.png",
-     "--depth-max 60 --invert", 60, 65535},
+     "--depth-max 60 --invert", 60, 16, false},
     {"1-bit checkerboard by ImageMagick",
      "/usr/bin/convert -size 61x40 pattern:checkerboard -colorspace Gray -threshold 50% "
      "-define png:color-type=0 -define png:bit-depth=1 depth.png",
-     "--depth-max 12", 12, 1},
+     "--depth-max 12", 12, 1, false},
     {"4-bit grey by ImageMagick",
      "/usr/bin/convert -size 61x40 gradient:white-black -colorspace Gray -depth 4 "
      "-define png:color-type=0 -define png:bit-depth=4 depth.png",
-     "--depth-max 45", 45, 15},
+     "--depth-max 45", 45, 4, false},
     {"8-bit grey by ImageMagick, interlaced",
      "/usr/bin/convert -size 61x40 radial-gradient:white-black -colorspace Gray -depth 8 "
      "-define png:color-type=0 -interlace PNG depth.png",
-     "--depth-max 33", 33, 255},
+     "--depth-max 33", 33, 8, true},
 };
 
 TEST_F(PngTest, GreyDepthPicturesGiveEachPixelItsScaledLevel) {
@@ -118,11 +122,22 @@ TEST_F(PngTest, GreyDepthPicturesGiveEachPixelItsScaledLevel) {
     SCOPED_TRACE(c.name);
     if (std::string(c.maker).find("convert") != std::string::npos && !HasImageMagick()) continue;
     ASSERT_EQ(ShellStatus(c.maker), 0);
+    // The maker wrote the form the case is about (another version of it may choose its own),
+    // or the case would test some other form.
+    const std::vector<PngChunk> chunks = PngChunks("depth.png");
+    ASSERT_FALSE(chunks.empty());
+    ASSERT_EQ(chunks.front().type, "IHDR");
+    ASSERT_EQ(chunks.front().data.size(), 13u);
+    const int bitDepth = chunks.front().data[8];
+    ASSERT_EQ(bitDepth, c.bitDepth);
+    ASSERT_EQ(int{chunks.front().data[9]}, 0) << "colour type";
+    ASSERT_EQ(int{chunks.front().data[12]}, c.interlaced ? 1 : 0) << "interlace method";
+    const int fileMax = (1 << bitDepth) - 1;
     int maxValue = 0;
     const std::vector<int> samples = GreySamples("depth.png", maxValue);
     const CliOutcome info = RunVorlaxCommand("info depth.png");
     EXPECT_NE(info.out.find("Colour Type: 0 (grey)"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("/ " + std::to_string(c.fileMax) + ")"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("/ " + std::to_string(fileMax) + ")"), std::string::npos) << info.out;
     ExpectSameHideAsDepths("depth.png", ScaledDepths(samples, maxValue, c.depthMax), c.options);
   }
 }
@@ -181,12 +196,13 @@ TEST_F(PngTest, AColourPatternGivesItsColoursToThePicture) {
       "im.save('pattern.png')\n");
   const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP pattern.png out.png --no-caption");
   ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(PaletteBytes("out.png"), 256u * 3);
   EXPECT_EQ(Python("out = Image.open('out.png')\n"
                    "pattern = set(Image.open('pattern.png').getdata())\n"
-                   "print(out.format, out.size, out.mode, len(out.getpalette()) // 3)\n"
+                   "print(out.format, out.size, out.mode)\n"
                    "used = set(out.convert('RGB').getdata())\n"
                    "print(used <= pattern, len(used) > 30)\n"),
-            "PNG (203, 150) P 256\nTrue True\n");
+            "PNG (203, 150) P\nTrue True\n");
 }
 
 // Patterns of other kinds: many colours (a photo texture), a palette of their own, grey.
@@ -202,15 +218,20 @@ TEST_F(PngTest, OtherPatternsAsTheyAreOrReducedTo256Colours) {
     const CliOutcome run =
         RunVorlaxCommand(std::string("hide TORUS.BMP ") + pattern + " out.png --no-caption");
     ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(PaletteBytes("out.png"), 256u * 3);
     EXPECT_EQ(Python("out = Image.open('out.png')\n"
-                     "print(out.size, out.mode, len(out.getpalette()) // 3)\n"),
-              "(203, 150) P 256\n");
+                     "print(out.size, out.mode)\n"),
+              "(203, 150) P\n");
   }
   // The palette PNG's own colours, first in the output's palette; the grey pattern's levels.
   ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP sixteen.png sixteen.bmp").code, 0);
   ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP grey.png grey.bmp --no-caption").code, 0);
-  EXPECT_EQ(Python("p = Image.open('sixteen.png').getpalette()\n"
-                   "print(len(p) > 3, Image.open('sixteen.bmp').getpalette()[:len(p)] == p)\n"),
+  // As many entries as the PNG's PLTE holds: PIL may pad its view of the palette beyond them.
+  const std::size_t ownBytes = PaletteBytes("sixteen.png");
+  EXPECT_GT(ownBytes, 3u);
+  EXPECT_EQ(Python("n = " + std::to_string(ownBytes) + "\n" +
+                   "p = Image.open('sixteen.png').getpalette()[:n]\n"
+                   "print(len(p) == n, Image.open('sixteen.bmp').getpalette()[:n] == p)\n"),
             "True True\n");
   const Bmp8 grey("grey.bmp");
   for (int k = 0; k < 256; ++k) {
