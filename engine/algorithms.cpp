@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "display/graphics.h"
 #include "engine/rows.h"
 #include "shell/settings.h"
 
@@ -221,13 +220,5 @@ void ComputeRow(EngineRow& pattern, EngineRow& depth, const RowGeometry& geometr
 }
 
 void ComputeHiddenRow() {
-  const int width = CurrentRow.width;
-  if (width < 1) return;
   ComputeRow(PatternRow, DepthRow, CurrentRow, RowBuffer);
-  // Drawn where the screen holds the row: none in DiskVid, nor without a screen or below its edge.
-  if (!(CurrentSettings.ScreenMode == "DiskVid") && GraphicsScreenOpen() && CurrentRow.row >= 0 &&
-      CurrentRow.row <= ScreenMaxY()) {
-    const int drawn = std::min(width, ScreenMaxX() + 1);
-    WritePixelRow(0, CurrentRow.row, std::span(RowBuffer).first(static_cast<std::size_t>(drawn)));
-  }
 }

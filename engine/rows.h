@@ -52,14 +52,14 @@ struct DepthTable {
 };
 extern DepthTable Depths;
 
-// The row operations on the program's records: RowBuffer, PatternRow, DepthRow, CurrentRow; the
-// row is drawn on the screen as it is made.
+// The row operations on the program's records: RowBuffer, PatternRow, DepthRow, CurrentRow. The
+// hide draws each row as it hands it on.
 void MakePatternRow();
 void MakeDepthRow();
 void ComputeHiddenRow();
 
-// The same on rows of the caller's, for rows made side by side: nothing is drawn, and the depth
-// table is made beforehand (PrepareDepthTable) and only read.
+// The same on rows of the caller's, for rows made side by side: the depth table is made beforehand
+// (PrepareDepthTable) and only read.
 void MakePatternRowFrom(std::span<const std::uint8_t> source, EngineRow& pattern, int width);
 void PrepareDepthTable();
 void MakeDepthRowFrom(std::span<const std::uint8_t> source, EngineRow& depth, int width);
