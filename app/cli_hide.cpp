@@ -13,6 +13,7 @@
 #include "app/cli_progress.h"
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
+#include "bitmap/picture_headers.h"
 #include "bitmap/png_file.h"
 #include "display/palette.h"
 #include "engine/hide.h"
@@ -37,7 +38,8 @@ std::int32_t PictureWidth(const std::string& bmpName) {
   BinaryFile file;
   file.OpenRead(bmpName);
   BmpHeaders headers;
-  ReadHeaders(file, headers);
+  // Taken as the settings take a pattern's width; the hide checks the pattern when it reads it.
+  ReadPictureHeaders({file, bmpName, headers}, PictureUse::Describe);
   file.Close();
   return headers.info.biWidth;
 }

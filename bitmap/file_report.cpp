@@ -5,6 +5,7 @@
 
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
+#include "bitmap/picture_headers.h"
 #include "display/palette.h"
 #include "shell/console.h"
 #include "shell/settings.h"
@@ -120,7 +121,7 @@ void ReportBmpFile(std::string_view name) {
   ClearTextScreen();
   BinaryFile file;
   file.OpenRead(name);
-  ReadHeaders(file, InputHeaders);
+  ReadPictureHeaders({file, name, InputHeaders}, PictureUse::Describe);
   // Files of more than 8 bits have no palette: none is read, its size shows as 0, none is listed.
   // Otherwise the entries the file holds are listed.
   const int paletteEntries = PaletteEntriesHeld(InputHeaders.info);

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string>
 
-#include "display/graphics.h"
 #include "platform/exit.h"
-#include "shell/console.h"
-#include "shell/refusal.h"
 
 std::array<std::uint8_t, kRowBufferSize> RowBuffer{};
 std::array<std::uint8_t, 2> RlePair{};
@@ -162,11 +158,8 @@ void ReadRow(BinaryFile& file, const BITMAPINFOHEADER& info) {
   } else if (info.biCompression == kBiRle8) {
     ReadRunLengthRow(file, info);
   } else {
-    if (GraphicsScreenOpen()) CloseGraphicsScreen();
-    // On a line of its own, not behind the prompt the text screen was left at.
-    if (ConsoleScreen().cursorColumn != 1) WriteLineEnd();
-    WriteLine("Unable to use this compressed file");
-    EndProgram(1);  // a refused file is a failure, not a normal end
+    // A refused file is a failure, not a normal end.
+    EndProgramWithLine(1, "Unable to use this compressed file");
   }
 }
 
@@ -182,11 +175,5 @@ std::int64_t UncompressedRowBytes(const BITMAPINFOHEADER& info) {
       return (width + 31) / 32 * 4;
     default:
       return 0;
-  }
-}
-
-void RequireReadableWidth(const BITMAPINFOHEADER& info, std::string_view name) {
-  if (info.biWidth > kMaxWidth) {
-    RefuseOperation(std::string(name) + " is wider than " + std::to_string(kMaxWidth) + " pixels");
   }
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bitmap/bmp.h"
-#include "bitmap/picture_checks.h"
+#include "bitmap/picture_headers.h"
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "display/modes.h"
@@ -67,20 +67,16 @@ void RestoreTextColour(int attribute) {
 
 }  // namespace
 
-void ShowBmpFile(std::string_view name) {
+BmpHeaders ShowBmpFile(std::string_view name) {
   BinaryFile file;
   file.OpenRead(name);
-  // A picture whose rows cannot be read or placed is refused before any screen is touched.
-  ReadFileHeader(file, InputHeaders.file);
-  RequireWindowsInfoHeader(file, name);
-  ReadInfoHeader(file, InputHeaders.info);
-  RequireBottomUp(InputHeaders.info, name);
-  ReadPaletteOf(file, InputHeaders.info);
-  RequireReadableWidth(InputHeaders.info, name);
-  file.Seek(InputHeaders.file.bfOffBits);
+  // A picture whose rows cannot be placed is refused before any screen is touched. The shown
+  // picture becomes the current one, whose size the video mode menu proposes a mode for.
+  const BmpHeaders shown = ReadPictureHeaders({file, name, InputHeaders}, PictureUse::Display);
+  file.Seek(shown.file.bfOffBits);
   StartGraphics();
 
-  const BITMAPINFOHEADER info = InputHeaders.info;
+  const BITMAPINFOHEADER& info = shown.info;
   const bool diskVideo = CurrentSettings.ScreenMode == "DiskVid";
   const bool drawing = !diskVideo && GraphicsScreenOpen();
   const Sketch sketch(info.biHeight);
@@ -116,4 +112,5 @@ void ShowBmpFile(std::string_view name) {
   if (diskVideo) RestoreTextColour(textColour);
   file.Close();
   CurrentSettings.StopRequested = false;
+  return shown;
 }

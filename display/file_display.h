@@ -1,3 +1,7 @@
 #pragma once
 #include <string_view>
-void ShowBmpFile(std::string_view name);
+
+#include "bitmap/bmp.h"
+
+// Shows the picture file on the screen (DiskVid: as a sketch in digits); gives its headers.
+BmpHeaders ShowBmpFile(std::string_view name);

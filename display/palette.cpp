@@ -23,8 +23,12 @@ void SetOutputPaletteEntry(int index, std::uint8_t red, std::uint8_t green, std:
   OutputPalette.at(static_cast<std::size_t>(index)) = RGBQUAD{blue, green, red, 0};
 }
 
-void SetOriginalPalette() {
-  const int count = PaletteEntryCount(InputHeaders.info.biBitCount);
+ColouredPicture ColouredPictureOf(const BITMAPINFOHEADER& info) {
+  return ColouredPicture{PaletteEntryCount(info.biBitCount)};
+}
+
+void SetOriginalPalette(const ColouredPicture& picture) {
+  const int count = picture.paletteEntries;
   const bool onScreen = ScreenTakesColours();
   for (int k = 0; k < count; ++k) {
     const RGBQUAD& entry = FilePalette.at(static_cast<std::size_t>(k));

@@ -132,7 +132,7 @@ void Beep() {
   Sound(1000, 100);
 }
 
-void PaletteControls(PaletteEnd end) {
+void PaletteControls(const ColouredPicture& picture, PaletteEnd end) {
   CyclingColour colour;
   const std::string_view keys = end == PaletteEnd::SavesFile ? kPaletteKeysSave : kPaletteKeysClose;
   const KeysStatus status(keys, {});
@@ -145,7 +145,7 @@ void PaletteControls(PaletteEnd end) {
     } else if (key == 'M') {
       LoadColorMap();
     } else if (key == 'O') {
-      SetOriginalPalette();
+      SetOriginalPalette(picture);
     } else if (key == 'P') {
       // Without a graphics screen there is no band to show: P then does nothing.
       if (GraphicsScreenOpen()) PaletteMapDisplay(colour, keys);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bitmap/bmp.h"
-#include "bitmap/picture_checks.h"
+#include "bitmap/picture_headers.h"
 #include "bitmap/picture_writer.h"
 #include "bitmap/row_reader.h"
 #include "display/file_display.h"
@@ -25,31 +25,6 @@
 #include "shell/settings.h"
 
 namespace {
-
-void RequireUsablePicture(const BITMAPINFOHEADER& info, const std::string& name) {
-  RequireBottomUp(info, name);
-  // Found now, before the output is created: a compression met at the first row would leave an
-  // emptied output behind.
-  if (info.biCompression != kBiRgb && info.biCompression != kBiRle8) {
-    RefuseOperation("Unable to use this compressed file: " + name + " (compression " +
-                    std::to_string(info.biCompression) +
-                    "); uncompressed and RLE8 pictures can be used");
-  }
-  // Uncompressed rows exist for 1, 4 and 8 bits only: with any other count no row would be read
-  // and every output row would repeat what the buffer last held.
-  const bool rowsReadable = info.biCompression != kBiRgb || info.biBitCount == 1 ||
-                            info.biBitCount == 4 || info.biBitCount == 8;
-  if (info.biBitCount > 8 || !rowsReadable) {
-    RefuseOperation(name + " has " + std::to_string(info.biBitCount) +
-                    " bits per pixel: pictures of 1, 4 or 8 bits can be used");
-  }
-  RequireReadableWidth(info, name);
-  if (info.biWidth <= 0) {
-    RefuseOperation(name + " is " + std::to_string(info.biWidth) +
-                    " pixels wide: pictures must be 1 to " + std::to_string(kMaxWidth) +
-                    " pixels wide");
-  }
-}
 
 void RequireUsableRepeatScale() {
   const int repeat = CurrentSettings.RepeatScale;
@@ -158,25 +133,19 @@ void CheckRun(HideRun& run) {
   RequireOtherFile(run.output, run.pattern, "pattern");
   run.inputFile.OpenRead(run.input);
   run.patternFile.OpenRead(run.pattern);
-  ReadFileHeader(run.inputFile, InputHeaders.file);
-  ReadFileHeader(run.patternFile, PatternHeaders.file);
-  RequireWindowsInfoHeader(run.inputFile, run.input);
-  ReadInfoHeader(run.inputFile, InputHeaders.info);
-  RequireWindowsInfoHeader(run.patternFile, run.pattern);
-  ReadInfoHeader(run.patternFile, PatternHeaders.info);
-  RequireUsablePicture(InputHeaders.info, run.input);
-  RequireUsablePicture(PatternHeaders.info, run.pattern);
+  ReadPictureHeaders(std::array{PictureSource{run.inputFile, run.input, InputHeaders},
+                                PictureSource{run.patternFile, run.pattern, PatternHeaders}},
+                     PictureUse::Hide);
   RequireUsableRepeatScale();
   run.outputHeaders = OutputHeaders(InputHeaders);
   RequireFileSize(run.outputHeaders, run.input);
 }
 
-// The input on the screen (which also reads its headers and palette again); the run draws over it.
+// The input on the screen, which reads its headers (the same as checked) and its palette again;
+// the run draws over it.
 void ShowInput(const HideRun& run) {
   if (run.diskVid) return;
-  const BmpHeaders checked = InputHeaders;
   ShowBmpFile(run.input);
-  InputHeaders = checked;
   // A run that nobody could see or recolour would still wait for the palette keys.
   RequireOpenGraphicsScreen();
 }
@@ -277,10 +246,7 @@ void FinishRun(HideRun& run, PictureWriter& output) {
     DrawFocusDots();
     // The picture being coloured is the 8-bit output: the file's own palette (key O) gives it
     // all 256 entries, whatever the depth of the input.
-    const std::uint16_t inputBits = InputHeaders.info.biBitCount;
-    InputHeaders.info.biBitCount = 8;
-    PaletteControls();
-    InputHeaders.info.biBitCount = inputBits;
+    PaletteControls(ColouredPictureOf(output.Headers().info));
   }
   output.Finish();
   if (!run.diskVid) CloseGraphicsScreen();

@@ -1,5 +1,5 @@
-// Arbitrary bytes as a BMP file, read the way the program reads its pictures: the headers and the
-// palette, the width check, then row after row with ReadRow. The program's own ways out (a run-time
+// Arbitrary bytes as a BMP file, read the way the program reads its pictures: the headers and
+// their checks, then row after row with ReadRow. The program's own ways out (a run-time
 // error for a failed read or seek, a refused picture, the end after an unusable compression) are
 // expected outcomes; anything else (a sanitizer report, another exception, a hang) is a fault.
 #include <sys/mman.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_headers.h"
 #include "bitmap/row_reader.h"
 #include "platform/console_backend.h"
 #include "platform/exit.h"
@@ -27,7 +28,7 @@ namespace {
 // bounded whatever biHeight says.
 constexpr int kMaxRowsPerPass = 512;
 
-// The refusal of an unusable compression writes a line; nothing is shown and no key is read.
+// For whatever writes on the text screen; nothing is shown and no key is read.
 class SilentConsole : public ConsoleBackend {
  public:
   int WaitKey(const TextScreen&, int) override { return 27; }
@@ -72,19 +73,17 @@ void WriteInput(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-// Opens the input and reads its headers and palette, as the file display and the hide do.
-void OpenPicture(BinaryFile& file, BmpHeaders& headers) {
+// Opens the input and reads its headers as `use` does, with its checks.
+void OpenPicture(BinaryFile& file, BmpHeaders& headers, const char* name, PictureUse use) {
   file.OpenRead(inputName);
-  ReadHeaders(file, headers);
-  ReadFilePalette(file, PaletteEntryCount(headers.info.biBitCount));
+  ReadPictureHeaders({file, name, headers}, use);
 }
 
 // The file display: refuse what cannot be read, then rows from the bottom until the file ends or
 // the picture's top is reached.
 void ReadLikeTheDisplay() {
   BinaryFile file;
-  OpenPicture(file, InputHeaders);
-  RequireReadableWidth(InputHeaders.info, "FUZZ.BMP");
+  OpenPicture(file, InputHeaders, "FUZZ.BMP", PictureUse::Display);
   file.Seek(InputHeaders.file.bfOffBits);
   const BITMAPINFOHEADER info = InputHeaders.info;
   std::int64_t y = static_cast<std::int64_t>(info.biHeight) - 1;
@@ -97,8 +96,7 @@ void ReadLikeTheDisplay() {
 // has the pair left in RlePair decoded again at every further call.
 void ReadLikeTheHideInput() {
   BinaryFile file;
-  OpenPicture(file, InputHeaders);
-  RequireReadableWidth(InputHeaders.info, "FUZZ.BMP");
+  OpenPicture(file, InputHeaders, "FUZZ.BMP", PictureUse::Hide);
   file.Seek(InputHeaders.file.bfOffBits);
   std::int64_t y = static_cast<std::int64_t>(InputHeaders.info.biHeight) - 1;
   for (int calls = 0; calls < kMaxRowsPerPass && y >= 0; ++calls, --y) {
@@ -110,8 +108,7 @@ void ReadLikeTheHideInput() {
 // has run out, so the rows repeat from the bottom one.
 void ReadLikeThePattern() {
   BinaryFile file;
-  OpenPicture(file, PatternHeaders);
-  RequireReadableWidth(PatternHeaders.info, "PTFUZZ.BMP");
+  OpenPicture(file, PatternHeaders, "PTFUZZ.BMP", PictureUse::Hide);
   file.Seek(PatternHeaders.file.bfOffBits);
   for (int calls = 0; calls < kMaxRowsPerPass; ++calls) {
     if (file.AtEnd()) file.Seek(PatternHeaders.file.bfOffBits);
@@ -124,7 +121,8 @@ void ReadLikeThePattern() {
 void ReadWithoutTheWidthCheck() {
   BinaryFile file;
   BmpHeaders headers;
-  OpenPicture(file, headers);
+  OpenPicture(file, headers, "FUZZ.BMP", PictureUse::Describe);
+  ReadFilePalette(file, PaletteEntryCount(headers.info.biBitCount));
   file.Seek(headers.file.bfOffBits);
   for (int calls = 0; calls < kMaxRowsPerPass && !file.AtEnd(); ++calls) {
     ReadRow(file, headers.info);

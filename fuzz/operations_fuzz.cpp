@@ -269,8 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Run("load colour map", {}, 0, [] { LoadColorMap(); });
   Run("list colour map", {}, 0, [] { ListColorMap(); });
   Run("display", {videoKey, PaletteKey(options[kOptionShowPalette])}, options[kOptionShowStop], [] {
-    ShowBmpFile(kInputName);
-    PaletteControls();
+    const BmpHeaders shown = ShowBmpFile(kInputName);
+    PaletteControls(ColouredPictureOf(shown.info));
   });
   Run("colour map grid", {videoKey}, 0, [] {
     StartGraphics();

@@ -74,7 +74,7 @@ void MakeRandomDotPattern() {
   WritePatternRows(file, drawing);
   file.Flush();  // the rows are in the file while the user chooses colours
 
-  PaletteControls();
+  PaletteControls(ColouredPictureOf(file.Headers().info));
   file.Finish();
   if (drawing) CloseGraphicsScreen();
 }

@@ -73,7 +73,7 @@ void SaveShapeAsInput() {
   SetTextAlign(HorizontalAlign::Centre, VerticalAlign::Centre);
   DrawText(ScreenMaxX() / 2, kSavedTextY, "File saved as VORLAX.BMP");
   RandomisePalette(256);
-  PaletteControls();
+  PaletteControls(ColouredPictureOf(file.Headers().info));
   file.Finish();
   CloseGraphicsScreen();
 }

@@ -7,6 +7,10 @@ void EndProgram(int code, std::string message) {
   throw ProgramExit{code, std::move(message)};
 }
 
+void EndProgramWithLine(int code, std::string line) {
+  throw ProgramExit{code, {}, std::move(line)};
+}
+
 void RunTimeError(int number, std::string_view what, std::string_view file) {
   std::string message = "Runtime error " + std::to_string(number) + ": cannot " +
                         std::string(what) + " " + std::string(file);

@@ -7,9 +7,14 @@
 struct ProgramExit {
   int code = 0;
   std::string message;  // for standard error, written after the terminal is restored; may be empty
+  // The program's last line on its text screen, written there on a line of its own (a graphics
+  // screen closed first) as the program ends; may be empty.
+  std::string lastLine = {};
 };
 
 [[noreturn]] void EndProgram(int code, std::string message = {});
+// Ends the program with `line` as the last line of its text screen.
+[[noreturn]] void EndProgramWithLine(int code, std::string line);
 
 // A failed file operation: DOS error number, what failed ("open", "read", ...) and the file name.
 [[noreturn]] void RunTimeError(int number, std::string_view what, std::string_view file);

@@ -127,9 +127,9 @@ void ChangeFileSetting() {
 // still standing: such a display is refused with its reason. DiskVid shows its sketch instead.
 void DisplayPicture(const std::string& name) {
   RequireGraphicsDriver();
-  ShowBmpFile(name);
+  const BmpHeaders shown = ShowBmpFile(name);
   if (CurrentSettings.ScreenMode != "DiskVid") RequireOpenGraphicsScreen();
-  PaletteControls(PaletteEnd::Closes);
+  PaletteControls(ColouredPictureOf(shown.info), PaletteEnd::Closes);
   CloseGraphicsScreen();
 }
 

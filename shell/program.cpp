@@ -10,6 +10,29 @@
 #include "shell/refusal.h"
 #include "shell/settings.h"
 
+namespace {
+
+// Back on the text screen, on a line of its own rather than behind the prompt it was left at.
+void WriteLastLine(const std::string& line) {
+  if (GraphicsScreenOpen()) CloseGraphicsScreen();
+  if (ConsoleScreen().cursorColumn != 1) WriteLineEnd();
+  WriteLine(line);
+}
+
+void RunSession() {
+  try {
+    StartUp();
+    CurrentSettings.QuitRequested = false;
+    while (!CurrentSettings.QuitRequested) RunMainMenu();
+    WriteLine("Back in the System...");
+  } catch (const ProgramExit& exit) {
+    if (!exit.lastLine.empty()) WriteLastLine(exit.lastLine);
+    throw;
+  }
+}
+
+}  // namespace
+
 ProgramExit RunVorlax(ConsoleBackend& console, Presenter& presenter) {
   InstallConsole(&console);
   InstallPresenter(&presenter);
@@ -17,10 +40,7 @@ ProgramExit RunVorlax(ConsoleBackend& console, Presenter& presenter) {
 
   ProgramExit result;
   try {
-    StartUp();
-    CurrentSettings.QuitRequested = false;
-    while (!CurrentSettings.QuitRequested) RunMainMenu();
-    WriteLine("Back in the System...");
+    RunSession();
   } catch (const ProgramExit& exit) {
     result = exit;
   } catch (const OperationRefused& refusal) {

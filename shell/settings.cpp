@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_headers.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "shell/console.h"
@@ -73,7 +74,7 @@ void FindFileOrNul(FileName& name) {
 bool LoadPatternWidth() {
   BinaryFile file;
   file.OpenRead(CurrentSettings.PatternName);
-  ReadHeaders(file, PatternHeaders);
+  ReadPictureHeaders({file, CurrentSettings.PatternName, PatternHeaders}, PictureUse::Describe);
   file.Close();
   const std::int32_t width = PatternHeaders.info.biWidth;
   if (!FitsSixteenBits(width)) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/exit.h"
-#include "shell/refusal.h"
 #include "tests/bitmap/direct_call.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/whole_program.h"
@@ -46,14 +45,17 @@ class RowReaderTest : public DirectCallTest {
   Bytes Buffer(int from, int count) const {
     return Bytes(RowBuffer.begin() + from, RowBuffer.begin() + from + count);
   }
-  int ExitCodeOfRead() {
+  // How a read that must end the program ends it.
+  ProgramExit EndOfRead() {
     try {
       ReadRow(file, headers.info);
     } catch (const ProgramExit& exit) {
-      return exit.code;
+      return exit;
     }
-    return -1;
+    ADD_FAILURE() << "the read ended normally";
+    return ProgramExit{-1, {}};
   }
+  int ExitCodeOfRead() { return EndOfRead().code; }
 
   BinaryFile file;
   BmpHeaders headers;
@@ -362,42 +364,29 @@ TEST_F(RowReaderTest, RunLengthDataCutOffIsReadError100) {
 
 // --- Refusals ------------------------------------------------------------------------------
 
-TEST_F(RowReaderTest, OtherCompressionEndsTheProgramWithCode1AndAMessage) {
+TEST_F(RowReaderTest, OtherCompressionEndsTheProgramWithCode1AndItsLastLine) {
   for (const int compression : {2, 3, -1}) {
-    ResetConsole();
     OpenRaw(4, 4, compression, {0x11, 0x22, 0x33, 0x44});
-    EXPECT_EQ(ExitCodeOfRead(), 1) << compression;
+    const ProgramExit exit = EndOfRead();
+    EXPECT_EQ(exit.code, 1) << compression;
+    EXPECT_EQ(exit.lastLine, "Unable to use this compressed file") << compression;
+    EXPECT_EQ(exit.message, "") << "nothing for standard error";
     EXPECT_EQ(file.Position(), headers.file.bfOffBits) << "nothing is read";
-    EXPECT_EQ(Row(1), "Unable to use this compressed file");
     file.Close();
   }
 }
 
-TEST_F(RowReaderTest, OtherCompressionClosesAnOpenGraphicsScreenFirst) {
+// The program writes the line once the reader has gone: the reader itself leaves the screens as
+// they are.
+TEST_F(RowReaderTest, OtherCompressionLeavesTheScreensToTheProgram) {
   CopyDriverFiles();
   OpenGraphicsScreen("SVGA256", 0);
   ASSERT_TRUE(GraphicsScreenOpen());
+  const std::string before = Row(1);
   OpenRaw(4, 8, 2, {0x11, 0x22, 0x33, 0x44});
-  EXPECT_EQ(ExitCodeOfRead(), 1);
-  EXPECT_FALSE(GraphicsScreenOpen());
-  EXPECT_EQ(Row(1), "Unable to use this compressed file");
-}
-
-TEST_F(RowReaderTest, PicturesWiderThanTheBufferAreRefusedByName) {
-  BITMAPINFOHEADER info;
-  for (const int width : {-5, 0, 1, kMaxWidth}) {
-    info.biWidth = width;
-    EXPECT_NO_THROW(RequireReadableWidth(info, "TORUS.BMP")) << width;
-  }
-  for (const int width : {kMaxWidth + 1, 2147483647}) {
-    info.biWidth = width;
-    try {
-      RequireReadableWidth(info, "TORUS.BMP");
-      ADD_FAILURE() << width << " pixels accepted";
-    } catch (const OperationRefused& refusal) {
-      EXPECT_EQ(refusal.reason, "TORUS.BMP is wider than 4096 pixels");
-    }
-  }
+  EXPECT_EQ(EndOfRead().code, 1);
+  EXPECT_TRUE(GraphicsScreenOpen());
+  EXPECT_EQ(Row(1), before);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ class CountingConsole : public ScriptedConsole {
   std::function<void()> onIdle;
 };
 
+constexpr ColouredPicture kEightBitPicture{kPaletteEntries};
+
 class PaletteControlsTest : public DisplayFixture<CountingConsole> {
  protected:
   PaletteControlsTest() {
@@ -78,9 +80,10 @@ class PaletteControlsTest : public DisplayFixture<CountingConsole> {
     }
     return mask;
   }
-  void Controls(std::string_view keys) {
+  // The palette keys on an 8-bit picture, unless a test gives another.
+  void Controls(std::string_view keys, const ColouredPicture& picture = kEightBitPicture) {
     console.Type(keys);
-    PaletteControls();
+    PaletteControls(picture);
     EXPECT_EQ(console.KeysLeft(), 0u);
   }
 
@@ -130,7 +133,7 @@ TEST_F(PaletteControlsTest, ThePresenterIsToldWhatTheKeysDoWhileTheyWait) {
     console.OnWait(note);
     console.onIdle = note;
     console.Type(c.typed);
-    PaletteControls(c.end);
+    PaletteControls(kEightBitPicture, c.end);
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(presenter.Status(), "");
   }
@@ -151,9 +154,10 @@ TEST_F(PaletteControlsTest, DigitKeysRandomiseWithTheirDegree) {
 
 TEST_F(PaletteControlsTest, LettersInEitherCaseLoadTheOriginalPaletteAndTheColourMap) {
   CurrentSettings.ScreenMode = "DiskVid";
-  InputHeaders.info.biBitCount = 4;
   FilePalette.fill(RGBQUAD{10, 20, 30, 0});
-  Controls("o!");
+  BITMAPINFOHEADER fourBits;
+  fourBits.biBitCount = 4;
+  Controls("o!", ColouredPictureOf(fourBits));
   EXPECT_EQ(OutputPalette.at(15), (RGBQUAD{10, 20, 30, 0}));
   EXPECT_EQ(OutputPalette.at(16), RGBQUAD{});
 
@@ -166,7 +170,7 @@ TEST_F(PaletteControlsTest, LettersInEitherCaseLoadTheOriginalPaletteAndTheColou
 
 TEST_F(PaletteControlsTest, ExtendedKeyEndsTheControlsWithBothItsCodes) {
   console.TypeKey(kKeyExtended + kKeyDown);  // second code 80, a 'P'
-  PaletteControls();
+  PaletteControls(kEightBitPicture);
   EXPECT_EQ(console.Sounds().size(), 2u);
   console.Type("z");
   EXPECT_EQ(ReadKey(), 'z');
@@ -255,7 +259,7 @@ TEST_F(PaletteControlsTest, MapDisplayTakesPipedKeysInItsPauses) {
   QuietPipe pipe(keys, nullptr);
   InstallConsole(&pipe);
   Open("SVGA256", 2);
-  PaletteControls();
+  PaletteControls(kEightBitPicture);
   // A piped key arrives in the pause after a round: the first round still shows index 0.
   EXPECT_EQ(ChangedColours(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(std::fgetc(keys), EOF);

@@ -71,7 +71,7 @@ TEST_F(PaletteTest, OutputPaletteEntryKeepsTheReservedByteZero) {
   EXPECT_EQ(OutputPalette.at(8), (RGBQUAD{9, 9, 9, 9}));
 }
 
-TEST_F(PaletteTest, OriginalPaletteCoversTheEntriesOfTheInputBitCount) {
+TEST_F(PaletteTest, OriginalPaletteCoversTheEntriesOfThePicturesBitCount) {
   struct Case {
     int bitCount;
     int entries;
@@ -80,8 +80,9 @@ TEST_F(PaletteTest, OriginalPaletteCoversTheEntriesOfTheInputBitCount) {
     Open("SVGA256");
     FillFilePalette();
     OutputPalette.fill(RGBQUAD{1, 1, 1, 1});
-    InputHeaders.info.biBitCount = static_cast<std::uint16_t>(c.bitCount);
-    SetOriginalPalette();
+    BITMAPINFOHEADER info;
+    info.biBitCount = static_cast<std::uint16_t>(c.bitCount);
+    SetOriginalPalette(ColouredPictureOf(info));
     for (int k = 0; k < 256; ++k) {
       if (k < c.entries) {
         RGBQUAD expected = FilePalette.at(k);
@@ -100,8 +101,7 @@ TEST_F(PaletteTest, OriginalPaletteCoversTheEntriesOfTheInputBitCount) {
 TEST_F(PaletteTest, OriginalPaletteOnTheSixteenColourScreenChangesTheFileColoursOnly) {
   Open("SVGA16");
   FillFilePalette();
-  InputHeaders.info.biBitCount = 4;
-  SetOriginalPalette();
+  SetOriginalPalette(ColouredPicture{16});
   for (int k = 0; k < 16; ++k) {
     EXPECT_EQ(OutputPalette.at(k).rgbRed, FilePalette.at(k).rgbRed);
     EXPECT_TRUE(ShowsDefault(k)) << k;
@@ -112,8 +112,7 @@ TEST_F(PaletteTest, SourcesWithoutAScreenChangeOnlyTheOutputPalette) {
   for (const char* mode : {"DiskVid", "SVGA256", "SVGA16"}) {  // nothing open in any of them
     CurrentSettings.ScreenMode = mode;
     FillFilePalette();
-    InputHeaders.info.biBitCount = 8;
-    SetOriginalPalette();
+    SetOriginalPalette(ColouredPicture{kPaletteEntries});
     EXPECT_EQ(OutputPalette.at(200).rgbGreen, 200) << mode;
     RandomisePalette(16);
     EXPECT_FALSE(GraphicsScreenOpen());
