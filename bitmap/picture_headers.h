@@ -7,22 +7,21 @@
 #include "bitmap/bmp.h"
 #include "platform/files.h"
 
-// What a picture's headers are read for; each use asks for the checks it needs. They come in
-// this order, each only where its use asks for it:
-//   1. the info header's form: 40 bytes or more (the Windows form), and within the file
-//                                                                 Display, Hide
-//   (the info header is read)
-//   2. rows stored bottom-up                                      Display, Hide
-//   3. the palette read into FilePalette (a file too short for it ends the program here)
-//                                                                 Display
-//   4. a compression the row reader takes (uncompressed or RLE8) and, uncompressed, a bit count
-//      of 1, 4 or 8; no more than 8 bits in any case              Hide
-//   5. rows that fit RowBuffer (at most kMaxWidth pixels)         Display, Hide
-//   6. at least one pixel wide                                    Hide
+// What a picture's headers are read for. The checks come in this order, each taken by the uses
+// named in brackets:
+//   1. the info header is of the Windows form (40 bytes or more) and lies within the file
+//      [Display, Hide]; then the info header is read
+//   2. the rows are stored bottom-up [Display, Hide]
+//   3. the palette is read into FilePalette, where a file too short for it ends the program
+//      [Display]
+//   4. the row reader takes the compression (uncompressed or RLE8) and the bit count (1, 4 or 8
+//      uncompressed, at most 8 in any case) [Hide]
+//   5. the rows fit RowBuffer: at most kMaxWidth pixels wide [Display, Hide]
+//   6. at least one pixel wide [Hide]
 enum class PictureUse {
   // What the file says of itself: the file report, and a pattern's width as the settings take
-  // it. Nothing is refused, and nothing about the rows is trusted: the rows are read only by the
-  // uses below, which read the headers again.
+  // it. Nothing is refused and nothing about the rows is trusted: a hide reads the pattern's
+  // headers again, for itself.
   Describe,
   // Shown on the screen: the rows are drawn as far as they can be read, in the file's colours.
   Display,

@@ -3,5 +3,6 @@
 
 #include "bitmap/bmp.h"
 
-// Shows the picture file on the screen (DiskVid: as a sketch in digits); gives its headers.
+// Shows the picture file on the screen (DiskVid: as a sketch in digits). Its headers, which it
+// gives back, become the current picture's (InputHeaders) as they are read.
 BmpHeaders ShowBmpFile(std::string_view name);
