@@ -2,16 +2,8 @@
 // What the text console needs from a platform: keys, a place to show the text screen, a tone.
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "platform/text_screen.h"
-
-inline constexpr int kKeyNone = -1;   // no key (yet)
-inline constexpr int kKeyBreak = -2;  // Ctrl-Break, a terminating signal, or the end of piped keys
-inline constexpr int kKeyExtended = 0x100;  // added to the second code of an extended key
-
-// DOS second codes of the extended keys.
-inline constexpr int kKeyUp = 72, kKeyDown = 80, kKeyLeft = 75, kKeyRight = 77;
-inline constexpr int kKeyHome = 71, kKeyEnd = 79, kKeyPageUp = 73, kKeyPageDown = 81;
-inline constexpr int kKeyInsert = 82, kKeyDelete = 83, kKeyF1 = 59;  // F1..F10 are 59..68
 
 class ConsoleBackend {
  public:

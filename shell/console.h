@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/console_backend.h"
+#include "platform/key_codes.h"  // the keys as ReadKey gives them
 #include "platform/text_screen.h"
 
 void InstallConsole(ConsoleBackend* backend);  // the program's start and the tests choose it
@@ -41,13 +42,6 @@ std::string ReadLine(std::size_t maxLength = 255);
 // blank, the rest of the line is dropped. Nothing when the text is not such a number.
 std::optional<long> ReadWholeNumber(long minimum, long maximum);
 std::optional<double> ReadRealNumber();
-
-// Key codes as the program reads them, and the first code of an extended key.
-inline constexpr int kKeyCtrlC = 3;
-inline constexpr int kKeyBackspace = 8;
-inline constexpr int kKeyEnter = 13;
-inline constexpr int kKeyEsc = 27;
-inline constexpr int kExtendedPrefix = 0;
 
 // The text colours the screens use (0..15; SetTextColour takes any of the sixteen).
 inline constexpr int kLightBlue = 9;

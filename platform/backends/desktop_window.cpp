@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/console_backend.h"
+#include "platform/key_codes.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/backends/tone.h"
+#include "platform/key_codes.h"
 #include "platform/signals.h"
 
 PipeConsole::PipeConsole(std::FILE* keys, std::FILE* transcript)
@@ -22,8 +23,8 @@ int PipeConsole::TakeByte() {
   idled_ = false;
   // A signal interrupts the wait (the handlers do not restart it) and ends as Ctrl-Break does.
   const int byte = EndSignalArrived() ? EOF : std::fgetc(keys_);
-  if (byte == EOF) return kKeyBreak;  // the script is over: end as Ctrl-Break does, never hang
-  return byte == 10 ? 13 : byte;
+  if (byte == EOF) return kKeyBreak;       // the script is over: end as Ctrl-Break does, never hang
+  return byte == '\n' ? kKeyEnter : byte;  // a line end in the script is Enter
 }
 
 int PipeConsole::WaitKey(const TextScreen& screen, int) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/console_backend.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ struct KeyCode {
 
 // Keys that give no text, with their DOS codes; extended keys are kKeyExtended + second code.
 constexpr KeyCode kKeyCodes[] = {
-    {SDLK_RETURN, 13},
-    {SDLK_KP_ENTER, 13},
-    {SDLK_ESCAPE, 27},
-    {SDLK_BACKSPACE, 8},
+    {SDLK_RETURN, kKeyEnter},
+    {SDLK_KP_ENTER, kKeyEnter},
+    {SDLK_ESCAPE, kKeyEsc},
+    {SDLK_BACKSPACE, kKeyBackspace},
     {SDLK_UP, kKeyExtended + kKeyUp},
     {SDLK_DOWN, kKeyExtended + kKeyDown},
     {SDLK_LEFT, kKeyExtended + kKeyLeft},
@@ -38,14 +38,14 @@ constexpr KeyCode kKeyCodes[] = {
     {SDLK_INSERT, kKeyExtended + kKeyInsert},
     {SDLK_DELETE, kKeyExtended + kKeyDelete},
 };
-constexpr int kShiftTab = kKeyExtended + 15;
+constexpr int kShiftTab = kKeyExtended + kKeyShiftTab;
 
 int KeyDownCode(const SDL_Keysym& keysym) {
   const SDL_Keycode key = keysym.sym;
-  if (key == SDLK_TAB) return (keysym.mod & KMOD_SHIFT) ? kShiftTab : 9;
+  if (key == SDLK_TAB) return (keysym.mod & KMOD_SHIFT) ? kShiftTab : kKeyTab;
   // Ctrl+letter gives no text event, so it is read here: Ctrl-A is 1, Ctrl-C is 3.
   if ((keysym.mod & KMOD_CTRL) && !(keysym.mod & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {
-    return 1 + (key - SDLK_a);
+    return kKeyCtrlA + (key - SDLK_a);
   }
   if (key >= SDLK_F1 && key <= SDLK_F10) return kKeyExtended + kKeyF1 + (key - SDLK_F1);
   for (const KeyCode& k : kKeyCodes) {
@@ -268,7 +268,7 @@ void SdlWindowPresenter::Handle(const SDL_Event& event) {
       break;
     }
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) Push(27);  // the close button acts as Esc
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) Push(kKeyEsc);  // the close button: Esc
       // Shown again, or of another size: drawn whole (a new surface is laid out afresh).
       if ((event.window.event == SDL_WINDOWEVENT_EXPOSED ||
            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/backends/tone.h"
+#include "platform/key_codes.h"
 #include "platform/signals.h"
 
 // The wide-character calls exist only in ncursesw. Referring to them weakly lets the same code
@@ -39,6 +40,9 @@ constexpr int kReadSliceMs = 50;    // a blocking wait looks at the signal flag 
 constexpr int kGoneAfter = 40;      // reads in a row that fail at once mean the terminal is gone
 constexpr int kMaxBellMs = 10000;
 constexpr std::string_view kTooSmall = "Please make the terminal at least 80x25";
+// Bytes a terminal sends that are keys of other codes for the program.
+constexpr int kCtrlBackslash = 28;
+constexpr int kDel = 127;  // the Backspace key of most terminals
 
 // One terminal per process: the terminate handler must reach it too.
 SCREEN* terminal = nullptr;
@@ -148,9 +152,9 @@ void SetTerminalRestore(std::string bytes) {
 int DosAltKey(int key) {
   // The scan codes of the letter keys, row by row of the keyboard, and of the digit row.
   constexpr std::array<std::pair<std::string_view, int>, 3> kLetterRows = {
-      {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}}};
-  if (key >= '1' && key <= '9') return kKeyExtended + 120 + (key - '1');
-  if (key == '0') return kKeyExtended + 129;
+      {{"QWERTYUIOP", kKeyAltQ}, {"ASDFGHJKL", kKeyAltA}, {"ZXCVBNM", kKeyAltZ}}};
+  if (key >= '1' && key <= '9') return kKeyExtended + kKeyAlt1 + (key - '1');
+  if (key == '0') return kKeyExtended + kKeyAlt0;
   if (key < 0 || key > 127 || std::isalpha(key) == 0) return kKeyNone;
   const char upper = static_cast<char>(std::toupper(key));
   for (const auto& [letters, first] : kLetterRows) {
@@ -162,17 +166,17 @@ int DosAltKey(int key) {
 
 int DosKeyFromCurses(int key) {
   switch (key) {
-    case 28:
+    case kCtrlBackslash:
       return kKeyBreak;  // Ctrl-\ stands for Ctrl-Break
     case 0:
-      return kKeyExtended + 3;  // Ctrl-@, an extended key on DOS
+      return kKeyExtended + kKeyCtrlAt;  // an extended key on DOS
     case '\n':
     case '\r':
     case KEY_ENTER:
-      return 13;
-    case 127:
+      return kKeyEnter;
+    case kDel:
     case KEY_BACKSPACE:
-      return 8;
+      return kKeyBackspace;
     case KEY_UP:
       return kKeyExtended + kKeyUp;
     case KEY_DOWN:
@@ -200,11 +204,11 @@ int DosKeyFromCurses(int key) {
     case KEY_DC:
       return kKeyExtended + kKeyDelete;
     case KEY_BTAB:
-      return kKeyExtended + 15;
+      return kKeyExtended + kKeyShiftTab;
     case KEY_F(11):
-      return kKeyExtended + 133;
+      return kKeyExtended + kKeyF11;
     case KEY_F(12):
-      return kKeyExtended + 134;
+      return kKeyExtended + kKeyF12;
     default:
       break;
   }
@@ -378,7 +382,7 @@ int TerminalConsole::ReadCursesKey(int waitMs) {
     if (holding_) untouchwin(stdscr);
     return kKeyNone;
   }
-  if (key == 27) {
+  if (key == kKeyEsc) {
     // A terminal sends Alt with a key as Esc and the key at once; a lone Esc has nothing behind
     // it within the escape delay. On DOS an Alt key was an extended key, which commands ignore.
     wtimeout(stdscr, 0);

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_backend.h"
+#include "platform/key_codes.h"
 
 namespace {
 

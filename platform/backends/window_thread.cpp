@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/console_backend.h"
+#include "platform/key_codes.h"
 
 namespace {
 

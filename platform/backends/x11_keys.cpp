@@ -3,7 +3,7 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
-#include "platform/console_backend.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ struct NamedKey {
 // Extended keys are kKeyExtended + their second code. The keypad's arrows and the like have no
 // code: with Num Lock off they are other keys than the arrows, as in the SDL window.
 constexpr NamedKey kKeyCodes[] = {
-    {XK_Return, 13},
-    {XK_KP_Enter, 13},
-    {XK_Escape, 27},
-    {XK_BackSpace, 8},
+    {XK_Return, kKeyEnter},
+    {XK_KP_Enter, kKeyEnter},
+    {XK_Escape, kKeyEsc},
+    {XK_BackSpace, kKeyBackspace},
     {XK_Up, kKeyExtended + kKeyUp},
     {XK_Down, kKeyExtended + kKeyDown},
     {XK_Left, kKeyExtended + kKeyLeft},
@@ -30,15 +30,15 @@ constexpr NamedKey kKeyCodes[] = {
     {XK_Insert, kKeyExtended + kKeyInsert},
     {XK_Delete, kKeyExtended + kKeyDelete},
 };
-constexpr int kShiftTab = kKeyExtended + 15;
+constexpr int kShiftTab = kKeyExtended + kKeyShiftTab;
 
 }  // namespace
 
 int X11KeyCode(unsigned long keysym, unsigned int modifiers) {
-  if (keysym == XK_Tab) return (modifiers & ShiftMask) ? kShiftTab : 9;
+  if (keysym == XK_Tab) return (modifiers & ShiftMask) ? kShiftTab : kKeyTab;
   // Ctrl+letter types a control character, which is no text: Ctrl-A is 1, Ctrl-C is 3.
   if ((modifiers & ControlMask) && !(modifiers & Mod1Mask) && keysym >= XK_a && keysym <= XK_z) {
-    return 1 + static_cast<int>(keysym - XK_a);
+    return kKeyCtrlA + static_cast<int>(keysym - XK_a);
   }
   if (keysym >= XK_F1 && keysym <= XK_F10) {
     return kKeyExtended + kKeyF1 + static_cast<int>(keysym - XK_F1);

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/backends/x11_keys.h"
-#include "platform/console_backend.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -568,7 +568,7 @@ void X11WindowPresenter::TakeEvents() {
       case ClientMessage:
         if (event.xclient.message_type != x[kWmProtocols] || event.xclient.format != 32) break;
         if (static_cast<Atom>(event.xclient.data.l[0]) == x[kWmDeleteWindow]) {
-          Push(27);  // the close button acts as Esc
+          Push(kKeyEsc);  // the close button acts as Esc
         } else if (static_cast<Atom>(event.xclient.data.l[0]) == x[kNetWmPing]) {
           // The window manager asks whether the program still answers.
           event.xclient.window = x.root;
