@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "platform/backends/desktop_keys.h"
 #include "platform/key_codes.h"
 
 namespace {
@@ -16,42 +18,44 @@ namespace {
 // The window may use this much of the desktop, leaving room for its frame and the panels.
 constexpr int kDesktopPercent = 90;
 
-struct KeyCode {
-  SDL_Keycode key;
-  int code;
+// Keys that give no text, as the console knows them; the keypad's arrows and the like are not
+// named: with Num Lock off they are other keys than the arrows.
+constexpr std::pair<SDL_Keycode, DesktopKeyName> kNames[] = {
+    {SDLK_TAB, DesktopKeyName::kTab},
+    {SDLK_RETURN, DesktopKeyName::kEnter},
+    {SDLK_KP_ENTER, DesktopKeyName::kEnter},
+    {SDLK_ESCAPE, DesktopKeyName::kEscape},
+    {SDLK_BACKSPACE, DesktopKeyName::kBackspace},
+    {SDLK_UP, DesktopKeyName::kUp},
+    {SDLK_DOWN, DesktopKeyName::kDown},
+    {SDLK_LEFT, DesktopKeyName::kLeft},
+    {SDLK_RIGHT, DesktopKeyName::kRight},
+    {SDLK_HOME, DesktopKeyName::kHome},
+    {SDLK_END, DesktopKeyName::kEnd},
+    {SDLK_PAGEUP, DesktopKeyName::kPageUp},
+    {SDLK_PAGEDOWN, DesktopKeyName::kPageDown},
+    {SDLK_INSERT, DesktopKeyName::kInsert},
+    {SDLK_DELETE, DesktopKeyName::kDelete},
 };
 
-// Keys that give no text, with their DOS codes; extended keys are kKeyExtended + second code.
-constexpr KeyCode kKeyCodes[] = {
-    {SDLK_RETURN, kKeyEnter},
-    {SDLK_KP_ENTER, kKeyEnter},
-    {SDLK_ESCAPE, kKeyEsc},
-    {SDLK_BACKSPACE, kKeyBackspace},
-    {SDLK_UP, kKeyExtended + kKeyUp},
-    {SDLK_DOWN, kKeyExtended + kKeyDown},
-    {SDLK_LEFT, kKeyExtended + kKeyLeft},
-    {SDLK_RIGHT, kKeyExtended + kKeyRight},
-    {SDLK_HOME, kKeyExtended + kKeyHome},
-    {SDLK_END, kKeyExtended + kKeyEnd},
-    {SDLK_PAGEUP, kKeyExtended + kKeyPageUp},
-    {SDLK_PAGEDOWN, kKeyExtended + kKeyPageDown},
-    {SDLK_INSERT, kKeyExtended + kKeyInsert},
-    {SDLK_DELETE, kKeyExtended + kKeyDelete},
-};
-constexpr int kShiftTab = kKeyExtended + kKeyShiftTab;
-
-int KeyDownCode(const SDL_Keysym& keysym) {
-  const SDL_Keycode key = keysym.sym;
-  if (key == SDLK_TAB) return (keysym.mod & KMOD_SHIFT) ? kShiftTab : kKeyTab;
-  // Ctrl+letter gives no text event, so it is read here: Ctrl-A is 1, Ctrl-C is 3.
-  if ((keysym.mod & KMOD_CTRL) && !(keysym.mod & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {
-    return kKeyCtrlA + (key - SDLK_a);
+DesktopKey KeyOf(const SDL_Keysym& keysym) {
+  const SDL_Keycode sym = keysym.sym;
+  DesktopKey key{.shift = (keysym.mod & KMOD_SHIFT) != 0,
+                 .control = (keysym.mod & KMOD_CTRL) != 0,
+                 .alt = (keysym.mod & KMOD_ALT) != 0};
+  // Ctrl+letter gives no text event: the letter is read here.
+  if (sym >= SDLK_a && sym <= SDLK_z) {
+    key.name = DesktopKeyName::kLetter;
+    key.number = sym - SDLK_a;
+  } else if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    key.name = DesktopKeyName::kFunction;
+    key.number = 1 + (sym - SDLK_F1);
+  } else {
+    for (const auto& [named, name] : kNames) {
+      if (named == sym) key.name = name;
+    }
   }
-  if (key >= SDLK_F1 && key <= SDLK_F10) return kKeyExtended + kKeyF1 + (key - SDLK_F1);
-  for (const KeyCode& k : kKeyCodes) {
-    if (k.key == key) return k.code;
-  }
-  return kKeyNone;
+  return key;
 }
 
 bool Named(const char* variable) {
@@ -256,14 +260,12 @@ void SdlWindowPresenter::Handle(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN: {
-      // F11 and Alt+Enter are the window's own: full screen and back.
-      const SDL_Keysym& keysym = event.key.keysym;
-      const bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
-      if (keysym.sym == SDLK_F11 || (enter && (keysym.mod & KMOD_ALT))) {
+      const DesktopKey key = KeyOf(event.key.keysym);
+      if (DesktopFullScreenKey(key)) {  // the window's own: full screen and back
         if (window_ && event.key.repeat == 0) ToggleFullScreen();
         break;
       }
-      const int code = KeyDownCode(keysym);
+      const int code = DesktopKeyCode(key);
       if (code != kKeyNone) Push(code);
       break;
     }

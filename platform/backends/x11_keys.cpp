@@ -3,53 +3,56 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
-#include "platform/key_codes.h"
+#include <utility>
+
+#include "platform/backends/desktop_keys.h"
 
 namespace {
 
-struct NamedKey {
-  unsigned long keysym;
-  int code;
+// The keypad's arrows and the like are not named: with Num Lock off they are other keys than
+// the arrows, as in the SDL window.
+constexpr std::pair<unsigned long, DesktopKeyName> kNames[] = {
+    {XK_Tab, DesktopKeyName::kTab},
+    {XK_Return, DesktopKeyName::kEnter},
+    {XK_KP_Enter, DesktopKeyName::kEnter},
+    {XK_Escape, DesktopKeyName::kEscape},
+    {XK_BackSpace, DesktopKeyName::kBackspace},
+    {XK_Up, DesktopKeyName::kUp},
+    {XK_Down, DesktopKeyName::kDown},
+    {XK_Left, DesktopKeyName::kLeft},
+    {XK_Right, DesktopKeyName::kRight},
+    {XK_Home, DesktopKeyName::kHome},
+    {XK_End, DesktopKeyName::kEnd},
+    {XK_Prior, DesktopKeyName::kPageUp},
+    {XK_Next, DesktopKeyName::kPageDown},
+    {XK_Insert, DesktopKeyName::kInsert},
+    {XK_Delete, DesktopKeyName::kDelete},
 };
 
-// Extended keys are kKeyExtended + their second code. The keypad's arrows and the like have no
-// code: with Num Lock off they are other keys than the arrows, as in the SDL window.
-constexpr NamedKey kKeyCodes[] = {
-    {XK_Return, kKeyEnter},
-    {XK_KP_Enter, kKeyEnter},
-    {XK_Escape, kKeyEsc},
-    {XK_BackSpace, kKeyBackspace},
-    {XK_Up, kKeyExtended + kKeyUp},
-    {XK_Down, kKeyExtended + kKeyDown},
-    {XK_Left, kKeyExtended + kKeyLeft},
-    {XK_Right, kKeyExtended + kKeyRight},
-    {XK_Home, kKeyExtended + kKeyHome},
-    {XK_End, kKeyExtended + kKeyEnd},
-    {XK_Prior, kKeyExtended + kKeyPageUp},
-    {XK_Next, kKeyExtended + kKeyPageDown},
-    {XK_Insert, kKeyExtended + kKeyInsert},
-    {XK_Delete, kKeyExtended + kKeyDelete},
-};
-constexpr int kShiftTab = kKeyExtended + kKeyShiftTab;
+DesktopKey KeyOf(unsigned long keysym, unsigned int modifiers) {
+  DesktopKey key{.shift = (modifiers & ShiftMask) != 0,
+                 .control = (modifiers & ControlMask) != 0,
+                 .alt = (modifiers & Mod1Mask) != 0};
+  if (keysym >= XK_a && keysym <= XK_z) {
+    key.name = DesktopKeyName::kLetter;
+    key.number = static_cast<int>(keysym - XK_a);
+  } else if (keysym >= XK_F1 && keysym <= XK_F35) {
+    key.name = DesktopKeyName::kFunction;
+    key.number = 1 + static_cast<int>(keysym - XK_F1);
+  } else {
+    for (const auto& [named, name] : kNames) {
+      if (named == keysym) key.name = name;
+    }
+  }
+  return key;
+}
 
 }  // namespace
 
 int X11KeyCode(unsigned long keysym, unsigned int modifiers) {
-  if (keysym == XK_Tab) return (modifiers & ShiftMask) ? kShiftTab : kKeyTab;
-  // Ctrl+letter types a control character, which is no text: Ctrl-A is 1, Ctrl-C is 3.
-  if ((modifiers & ControlMask) && !(modifiers & Mod1Mask) && keysym >= XK_a && keysym <= XK_z) {
-    return kKeyCtrlA + static_cast<int>(keysym - XK_a);
-  }
-  if (keysym >= XK_F1 && keysym <= XK_F10) {
-    return kKeyExtended + kKeyF1 + static_cast<int>(keysym - XK_F1);
-  }
-  for (const NamedKey& k : kKeyCodes) {
-    if (k.keysym == keysym) return k.code;
-  }
-  return kKeyNone;
+  return DesktopKeyCode(KeyOf(keysym, modifiers));
 }
 
 bool X11FullScreenKey(unsigned long keysym, unsigned int modifiers) {
-  const bool enter = keysym == XK_Return || keysym == XK_KP_Enter;
-  return keysym == XK_F11 || (enter && (modifiers & Mod1Mask));
+  return DesktopFullScreenKey(KeyOf(keysym, modifiers));
 }
