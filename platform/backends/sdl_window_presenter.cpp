@@ -12,6 +12,7 @@
 
 #include "platform/backends/desktop_keys.h"
 #include "platform/key_codes.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ void SdlWindowPresenter::Open(int width, int height) {
   SDL_GetWindowSize(window_, &units, &unused);
   SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
   const double density = units > 0 && pixels > units ? static_cast<double>(pixels) / units : 1.0;
-  const int scale = std::max(1, std::min(static_cast<int>(roomX * density) / width,
-                                         static_cast<int>(roomY * density) / height));
+  const int scale = WholeScale(width, height, static_cast<int>(roomX * density),
+                               static_cast<int>(roomY * density));
   SDL_SetWindowSize(window_, static_cast<int>(std::ceil(width * scale / density)),
                     static_cast<int>(std::ceil(height * scale / density)));
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -166,9 +167,7 @@ void SdlWindowPresenter::Draw(int first, int end, bool newColours) {
     surface_ = surface;
     surfaceWidth_ = surface->w;
     surfaceHeight_ = surface->h;
-    scale_ = std::max(1, std::min(surface->w / FrameWidth(), surface->h / FrameHeight()));
-    left_ = std::max(0, (surface->w - FrameWidth() * scale_) / 2);
-    top_ = std::max(0, (surface->h - FrameHeight() * scale_) / 2);
+    layout_ = CentreInWholePixels(FrameWidth(), FrameHeight(), surface->w, surface->h);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
       const PresenterColour& c = ShownPalette()[i];
       colours_[i] =
@@ -181,10 +180,11 @@ void SdlWindowPresenter::Draw(int first, int end, bool newColours) {
     end = FrameHeight();
   }
   // The part of the picture that falls on the surface.
-  const int columns = std::min(FrameWidth(), (surface->w - left_) / scale_);
-  end = std::min(end, (surface->h - top_) / scale_);
+  const auto [scale, left, top] = layout_;
+  const int columns = std::min(FrameWidth(), (surface->w - left) / scale);
+  end = std::min(end, (surface->h - top) / scale);
   if (columns <= 0 || end <= first) return;
-  const int lineWidth = columns * scale_;
+  const int lineWidth = columns * scale;
   const int bytes = surface->format->BytesPerPixel;
   const auto lineBytes = static_cast<std::size_t>(lineWidth) * bytes;
   line_.resize(static_cast<std::size_t>(lineWidth));
@@ -200,23 +200,23 @@ void SdlWindowPresenter::Draw(int first, int end, bool newColours) {
     const std::uint8_t* source = ShownRow(y);
     if (whole && blackRow(source)) continue;
     auto* target = static_cast<std::uint8_t*>(surface->pixels) +
-                   static_cast<std::size_t>(top_ + y * scale_) * surface->pitch +
-                   static_cast<std::size_t>(left_) * bytes;
+                   static_cast<std::size_t>(top + y * scale) * surface->pitch +
+                   static_cast<std::size_t>(left) * bytes;
     // Straight onto the surface where its pixels are 32-bit, else through a row to convert.
     std::uint32_t* out = bytes == 4 ? reinterpret_cast<std::uint32_t*>(target) : line_.data();
-    if (scale_ == 1) {
+    if (scale == 1) {
       for (int x = 0; x < columns; ++x) out[x] = colours_[source[x]];
     } else {
       for (int x = 0; x < columns; ++x) {
         const std::uint32_t colour = colours_[source[x]];
-        for (int k = 0; k < scale_; ++k) *out++ = colour;
+        for (int k = 0; k < scale; ++k) *out++ = colour;
       }
     }
     if (bytes != 4) {
       SDL_ConvertPixels(lineWidth, 1, SDL_PIXELFORMAT_ARGB8888, line_.data(), lineWidth * 4,
                         surface->format->format, target, surface->pitch);
     }
-    for (int copy = 1; copy < scale_; ++copy) {
+    for (int copy = 1; copy < scale; ++copy) {
       std::memcpy(target + static_cast<std::size_t>(copy) * surface->pitch, target, lineBytes);
     }
   }
@@ -224,7 +224,7 @@ void SdlWindowPresenter::Draw(int first, int end, bool newColours) {
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else {
-    const SDL_Rect band{left_, top_ + first * scale_, lineWidth, (end - first) * scale_};
+    const SDL_Rect band{left, top + first * scale, lineWidth, (end - first) * scale};
     SDL_UpdateWindowSurfaceRects(window_, &band, 1);
   }
 }

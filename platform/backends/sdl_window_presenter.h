@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backends/desktop_window.h"
+#include "platform/pixel_layout.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -43,7 +44,7 @@ class SdlWindowPresenter : public DesktopWindow {
   // Where the picture lies on the window's surface, and the palette in the surface's format.
   const SDL_Surface* surface_ = nullptr;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
-  int scale_ = 1, left_ = 0, top_ = 0;
+  PixelLayout layout_;
   std::array<std::uint32_t, 256> colours_{};
   std::vector<std::uint32_t> line_;  // one row of the picture as it goes on the surface
   bool fullScreen_ = false;          // F11 or Alt+Enter; kept for the screens that follow

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/key_codes.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -197,17 +198,16 @@ PictureFit FitPicture(int width, int height, int columns, int rows) {
 PixelFit FitPixels(int width, int height, int areaWidth, int areaHeight) {
   PixelFit fit;
   if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return fit;
-  const long long scale = std::min(areaWidth / width, areaHeight / height);
-  long long shownWidth = width * scale, shownHeight = height * scale;
-  if (scale == 0) {
-    // Too large for the area: shrunk, the tighter side deciding.
-    if (static_cast<long long>(width) * areaHeight >= static_cast<long long>(height) * areaWidth) {
-      shownWidth = areaWidth;
-      shownHeight = std::max(1LL, static_cast<long long>(height) * areaWidth / width);
-    } else {
-      shownHeight = areaHeight;
-      shownWidth = std::max(1LL, static_cast<long long>(width) * areaHeight / height);
-    }
+  if (width <= areaWidth && height <= areaHeight) {
+    const PixelLayout layout = CentreInWholePixels(width, height, areaWidth, areaHeight);
+    return {width * layout.scale, height * layout.scale, layout.left, layout.top};
+  }
+  // Too large for the area: shrunk, the tighter side deciding.
+  long long shownWidth = areaWidth, shownHeight = areaHeight;
+  if (static_cast<long long>(width) * areaHeight >= static_cast<long long>(height) * areaWidth) {
+    shownHeight = std::max(1LL, static_cast<long long>(height) * areaWidth / width);
+  } else {
+    shownWidth = std::max(1LL, static_cast<long long>(width) * areaHeight / height);
   }
   fit.width = static_cast<int>(shownWidth);
   fit.height = static_cast<int>(shownHeight);

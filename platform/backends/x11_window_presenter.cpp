@@ -20,6 +20,7 @@
 
 #include "platform/backends/x11_keys.h"
 #include "platform/key_codes.h"
+#include "platform/pixel_layout.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ struct X11WindowPresenter::Connection {
   XShmSegmentInfo segment{};
   bool imageShared = false;
   std::vector<std::uint32_t> imagePixels;  // the image's pixels where it is not shared
-  int scale = 1, left = 0, top = 0;
+  PixelLayout layout;
   int laidOutWidth = 0, laidOutHeight = 0;
   std::array<std::uint32_t, 256> colours{};
 
@@ -348,7 +349,7 @@ void X11WindowPresenter::Open(int width, int height) {
   const Area desktop = x.WorkArea(), screen = x.Screen();
   const int roomX = desktop.width * kDesktopPercent / 100;
   const int roomY = desktop.height * kDesktopPercent / 100;
-  const int scale = std::max(1, std::min(roomX / width, roomY / height));
+  const int scale = WholeScale(width, height, roomX, roomY);
   x.windowedWidth = x.windowWidth = width * scale;
   x.windowedHeight = x.windowHeight = height * scale;
   x.laidOutWidth = x.laidOutHeight = 0;
@@ -415,16 +416,14 @@ void X11WindowPresenter::Draw(int first, int end, bool newColours) {
     LayOut();
     Paint(0, x.windowHeight);
   } else {
-    Paint(x.top + first * x.scale, x.top + end * x.scale);
+    Paint(x.layout.top + first * x.layout.scale, x.layout.top + end * x.layout.scale);
   }
 }
 
 void X11WindowPresenter::LayOut() {
   Connection& x = *x_;
   const int width = FrameWidth(), height = FrameHeight();
-  x.scale = std::max(1, std::min(x.windowWidth / width, x.windowHeight / height));
-  x.left = std::max(0, (x.windowWidth - width * x.scale) / 2);
-  x.top = std::max(0, (x.windowHeight - height * x.scale) / 2);
+  x.layout = CentreInWholePixels(width, height, x.windowWidth, x.windowHeight);
   x.laidOutWidth = x.windowWidth;
   x.laidOutHeight = x.windowHeight;
   for (std::size_t i = 0; i < x.colours.size(); ++i) {
@@ -445,15 +444,15 @@ void X11WindowPresenter::Paint(int first, int end) {
     if (!x.MakeImage(width, rows)) return;
   }
   const auto pitch = static_cast<std::size_t>(x.image->bytes_per_line);
-  const int scale = x.scale;
+  const auto [scale, left, top] = x.layout;
   // The picture's columns that fall on the window.
-  const int columns = std::clamp((width - x.left) / scale, 0, FrameWidth());
+  const int columns = std::clamp((width - left) / scale, 0, FrameWidth());
   const int pictureRows = FrameHeight() * scale;
   for (int y = first; y < end; y += x.image->height) {
     const int rows = std::min(x.image->height, end - y);
     for (int k = 0; k < rows; ++k) {
       auto* line = reinterpret_cast<std::uint32_t*>(x.image->data + k * pitch);
-      const int row = y + k - x.top;  // of the scaled picture
+      const int row = y + k - top;  // of the scaled picture
       if (row < 0 || row >= pictureRows || columns == 0) {
         std::fill_n(line, width, 0u);  // black around the picture
         continue;
@@ -463,7 +462,7 @@ void X11WindowPresenter::Paint(int first, int end) {
         continue;
       }
       const std::uint8_t* source = ShownRow(row / scale);
-      std::uint32_t* out = std::fill_n(line, x.left, 0u);
+      std::uint32_t* out = std::fill_n(line, left, 0u);
       for (int column = 0; column < columns; ++column) {
         out = std::fill_n(out, scale, x.colours[source[column]]);
       }
