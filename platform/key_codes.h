@@ -19,8 +19,9 @@ inline constexpr int kKeyExtended = 0x100;  // a backend gives an extended key a
 // Second codes of the extended keys.
 inline constexpr int kKeyCtrlAt = 3;  // Ctrl-@
 inline constexpr int kKeyShiftTab = 15;
-inline constexpr int kKeyAltQ = 16, kKeyAltA = 30, kKeyAltZ = 44;  // each row of letters in turn
-inline constexpr int kKeyF1 = 59;                                  // F1..F10 are 59..68
+// Alt+Q, Alt+A and Alt+Z; the other letters follow in the order of their row of the keyboard.
+inline constexpr int kKeyAltQ = 16, kKeyAltA = 30, kKeyAltZ = 44;
+inline constexpr int kKeyF1 = 59;  // F1..F10 are 59..68
 inline constexpr int kKeyHome = 71, kKeyUp = 72, kKeyPageUp = 73, kKeyLeft = 75, kKeyRight = 77;
 inline constexpr int kKeyEnd = 79, kKeyDown = 80, kKeyPageDown = 81;
 inline constexpr int kKeyInsert = 82, kKeyDelete = 83;

@@ -53,7 +53,10 @@ DesktopKey KeyOf(const SDL_Keysym& keysym) {
     key.number = 1 + (sym - SDLK_F1);
   } else {
     for (const auto& [named, name] : kNames) {
-      if (named == sym) key.name = name;
+      if (named == sym) {
+        key.name = name;
+        break;
+      }
     }
   }
   return key;

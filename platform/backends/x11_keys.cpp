@@ -41,7 +41,10 @@ DesktopKey KeyOf(unsigned long keysym, unsigned int modifiers) {
     key.number = 1 + static_cast<int>(keysym - XK_F1);
   } else {
     for (const auto& [named, name] : kNames) {
-      if (named == keysym) key.name = name;
+      if (named == keysym) {
+        key.name = name;
+        break;
+      }
     }
   }
   return key;
