@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
@@ -16,10 +17,24 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-const std::vector<std::string> kAlgorithms = {"LTR",     "SYMM",   "RTL",    "LTR-EC",
-                                              "SYMM-EC", "RTL-EC", "LTR-ECX"};
-const std::vector<std::string> kShapes = {"doughnut", "sphere",  "pyramid", "waves",
-                                          "columns",  "message", "test"};
+// The names of a table, for the parser to take one of.
+template <typename Table>
+std::vector<std::string> NamesOf(const Table& table) {
+  std::vector<std::string> names;
+  for (const auto& entry : table) names.emplace_back(entry.name);
+  return names;
+}
+
+// The names of a table as the help lists them: "A, B or C".
+template <typename Table>
+std::string NamesInWords(const Table& table) {
+  std::string words;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (k > 0) words += k + 1 < table.size() ? ", " : " or ";
+    words += table[k].name;
+  }
+  return words;
+}
 
 // The 256-colour video mode of a size such as "640x480".
 std::optional<int> ModeOfSize(const std::string& size) {
@@ -139,11 +154,9 @@ void AddHide(CLI::App& app, CommandLine& line) {
       ->required();
   command->add_option("PATTERN", hide.pattern, "Pattern picture (BMP or PNG)")->required();
   command->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp")->required();
-  command
-      ->add_option("--algorithm", hide.algorithm,
-                   "LTR, SYMM, RTL, LTR-EC, SYMM-EC, RTL-EC or LTR-ECX (any case)")
-      ->transform(CLI::IsMember(kAlgorithms, CLI::ignore_case))
-      ->default_str("SYMM");
+  command->add_option("--algorithm", hide.algorithm, NamesInWords(kAlgorithms) + " (any case)")
+      ->transform(CLI::IsMember(NamesOf(kAlgorithms), CLI::ignore_case))
+      ->default_str(std::string(kStartAlgorithm.name));
   command->add_option("--zscale", line.zScale, "Depth multiplier, 0 (flat) to 2")
       ->check(kZScale)
       ->default_str("1");
@@ -181,10 +194,9 @@ void AddShape(CLI::App& app, CommandLine& line) {
   CLI::App* command =
       app.add_subcommand("shape", "Draw a standard depth shape, as keys G then I do, and save it");
   line.shape = command;
-  command
-      ->add_option("NAME", shape.name, "doughnut, sphere, pyramid, waves, columns, message or test")
+  command->add_option("NAME", shape.name, NamesInWords(kShapes))
       ->required()
-      ->transform(CLI::IsMember(kShapes, CLI::ignore_case));
+      ->transform(CLI::IsMember(NamesOf(kShapes), CLI::ignore_case));
   command->add_option("OUTPUT", shape.output, "Output picture, .png or .bmp")->required();
   line.sizeOption =
       command
@@ -227,7 +239,8 @@ int RunParsedCommand(CommandLine& line) {
     RunInfo(line.infoFile);
   } else if (*line.shape) {
     ShapeOptions& shape = line.shapeOptions;
-    if (*line.textOption && shape.name != "message") {
+    const Shape* named = FindShape(shape.name);
+    if (*line.textOption && (named == nullptr || !named->typesText)) {
       std::fputs("vorlax shape: --text is for the message shape only (see vorlax shape --help)\n",
                  stderr);
       return kUsageStatus;

@@ -1,10 +1,13 @@
 #pragma once
 // The commands of the command line, each run on options already parsed and checked for form.
 // A command that fails throws a CommandFailure (app/cli_console.h).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/algorithms.h"
 
 // Where the colours of a finished picture come from: the palette keys a user would press.
 struct PaletteChoice {
@@ -21,7 +24,7 @@ struct HideOptions {
   std::string depth;
   std::string pattern;
   std::string output;
-  std::string algorithm = "SYMM";
+  std::string algorithm{kStartAlgorithm.name};
   double zScale = 1.0;
   std::optional<int> repeat;
   bool invert = false;
@@ -33,8 +36,24 @@ struct HideOptions {
   bool quiet = false;
 };
 
+// The shapes of the shape command, in the order its help lists them, with the key that draws
+// each in the shape menu; one of them types a line of text.
+struct Shape {
+  std::string_view name;
+  char menuKey;
+  bool typesText = false;
+};
+inline constexpr std::array<Shape, 7> kShapes = {{{"doughnut", 'D'},
+                                                  {"sphere", 'S'},
+                                                  {"pyramid", 'P'},
+                                                  {"waves", 'W'},
+                                                  {"columns", 'C'},
+                                                  {"message", 'M', true},
+                                                  {"test", 'T'}}};
+const Shape* FindShape(std::string_view name);  // nothing for a name of none
+
 struct ShapeOptions {
-  std::string name;  // doughnut, sphere, pyramid, waves, columns, message, test
+  std::string name;  // a name of kShapes
   std::string output;
   int mode = 2;  // 640 x 480
   std::optional<std::string> text;

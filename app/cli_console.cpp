@@ -102,7 +102,7 @@ void FailCommand(std::string message, int code) {
 void StartAsFreshProgram() {
   ResetProgramRecords();
   SetTextColour(kWhite);
-  CurrentSettings.ScreenMode = "SVGA256";
+  CurrentSettings.ScreenMode = kScreenSvga256;
 }
 
 void RunInProgram(AnsweringConsole& console, const UserNames& names,

@@ -1,7 +1,7 @@
 // vorlax shape, pattern and map: the generators of key G, run in-process. They write under their
 // fixed names in the current folder, so each runs in a temporary folder of its own beside the
 // output, and its file then takes the output's name.
-#include <array>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,26 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ShapeKey {
-  std::string_view name;
-  char key;  // in the shape menu
-};
-
-constexpr std::array<ShapeKey, 7> kShapeKeys = {{{"doughnut", 'D'},
-                                                 {"sphere", 'S'},
-                                                 {"pyramid", 'P'},
-                                                 {"waves", 'W'},
-                                                 {"columns", 'C'},
-                                                 {"message", 'M'},
-                                                 {"test", 'T'}}};
-
-char ShapeMenuKey(std::string_view name) {
-  for (const ShapeKey& shape : kShapeKeys) {
-    if (shape.name == name) return shape.key;
-  }
-  FailCommand("no shape is named " + std::string(name), 2);
-}
 
 void Seed(const std::optional<std::uint64_t>& seed) {
   if (seed) {
@@ -78,16 +58,22 @@ void Generate(AnsweringConsole& console, const TemporaryFolder& folder, std::str
 
 }  // namespace
 
+const Shape* FindShape(std::string_view name) {
+  const auto found = std::ranges::find(kShapes, name, &Shape::name);
+  return found == kShapes.end() ? nullptr : &*found;
+}
+
 void RunShape(const ShapeOptions& options) {
   const PictureKind kind = OutputPictureKind(options.output);
-  const char key = ShapeMenuKey(options.name);
+  const Shape* shape = FindShape(options.name);
+  if (shape == nullptr) FailCommand("no shape is named " + options.name, 2);
   RequireOutputPlace(options.output);
   TemporaryFolder folder(options.output);
   AnsweringConsole console;
   // The video mode sets the picture's size; then the shape menu, and the message's line.
   console.Answer('0' + options.mode);
-  console.Answer(key);
-  if (key == 'M') console.Type(options.text.value_or(""));
+  console.Answer(shape->menuKey);
+  if (shape->typesText) console.Type(options.text.value_or(""));
   console.Answer(kKeyEnter);  // the palette keys: the shape keeps its random palette
   Generate(console, folder, "VORLAX.BMP", kind, options.output, options.seed, SaveShapeAsInput);
 }

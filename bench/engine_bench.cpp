@@ -13,6 +13,7 @@
 #include "bitmap/bmp.h"
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
+#include "engine/algorithms.h"
 #include "engine/hide.h"
 #include "engine/rows.h"
 #include "platform/backends/headless_presenter.h"
@@ -24,17 +25,14 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kAlgorithms = {"LTR",    "RTL",     "SYMM",   "LTR-EC",
-                                                         "RTL-EC", "SYMM-EC", "LTR-ECX"};
-
 std::array<std::uint8_t, kRowBufferSize> patternSource{};
 std::array<std::uint8_t, kRowBufferSize> inputSource{};
 
 // A row through a torus of depths up to 40 and a 100-pixel pattern, as the samples make them.
 void PrepareRow(int algorithm, int width) {
   ResetProgramRecords();
-  CurrentSettings.ScreenMode = "DiskVid";  // the engine alone, no drawing
-  CurrentSettings.Algorithm = kAlgorithms.at(static_cast<std::size_t>(algorithm));
+  CurrentSettings.ScreenMode = kScreenDiskVid;  // the engine alone, no drawing
+  CurrentSettings.Algorithm = kAlgorithms.at(static_cast<std::size_t>(algorithm)).name;
   CurrentSettings.ViewStyle = "NORMAL";
   CurrentSettings.ZScale = 1.0;
   CurrentSettings.RepeatScale = 100;
@@ -57,7 +55,7 @@ void ComputeHiddenRowBench(benchmark::State& state) {
   const int algorithm = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
   PrepareRow(algorithm, width);
-  state.SetLabel(std::string(kAlgorithms.at(static_cast<std::size_t>(algorithm))));
+  state.SetLabel(std::string(kAlgorithms.at(static_cast<std::size_t>(algorithm)).name));
   for (auto _ : state) {
     ComputeHiddenRow();
     benchmark::DoNotOptimize(RowBuffer.data());
@@ -72,7 +70,7 @@ void WholeRowBench(benchmark::State& state) {
   const int algorithm = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
   PrepareRow(algorithm, width);
-  state.SetLabel(std::string(kAlgorithms.at(static_cast<std::size_t>(algorithm))));
+  state.SetLabel(std::string(kAlgorithms.at(static_cast<std::size_t>(algorithm)).name));
   for (auto _ : state) {
     RowBuffer = patternSource;
     MakePatternRow();
@@ -172,7 +170,7 @@ class BenchFolder {
   fs::path path_;
 };
 
-void WholeHide(benchmark::State& state, const char* screenMode) {
+void WholeHide(benchmark::State& state, std::string_view screenMode) {
   const BenchFolder folder;
   BenchConsole console;
   HeadlessPresenter presenter;
@@ -181,7 +179,7 @@ void WholeHide(benchmark::State& state, const char* screenMode) {
   for (auto _ : state) {
     ResetProgramRecords();
     CurrentSettings.ScreenMode = screenMode;
-    CurrentSettings.Algorithm = "SYMM";
+    CurrentSettings.Algorithm = kStartAlgorithm.name;
     CurrentSettings.ViewStyle = "NORMAL";
     CurrentSettings.ZScale = 1.0;
     CurrentSettings.RepeatScale = 100;
@@ -195,11 +193,11 @@ void WholeHide(benchmark::State& state, const char* screenMode) {
 
 // Shown, computed, drawn and written, as a user's run on the largest screen.
 void WholeHideOnScreen(benchmark::State& state) {
-  WholeHide(state, "SVGA256");
+  WholeHide(state, kScreenSvga256);
 }
 // Computed only: the rows are read and made, and nothing is shown or written.
 void WholeHideDiskVid(benchmark::State& state) {
-  WholeHide(state, "DiskVid");
+  WholeHide(state, kScreenDiskVid);
 }
 
 void CopyOfTheInput(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "display/graphics.h"
 #include "platform/backends/desktop_module.h"
 #include "platform/backends/headless_presenter.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void DrawWholeScreen(benchmark::State& state, Presenter* presenter) {
   std::unique_ptr<TimedPresenter> timed;
   if (presenter) timed = std::make_unique<TimedPresenter>(presenter);
   InstallPresenter(timed.get());
-  OpenGraphicsScreen("SVGA256", kLargestMode);
+  OpenGraphicsScreen(kScreenSvga256, kLargestMode);
   if (!GraphicsScreenOpen()) {
     state.SkipWithError("no driver file");
     InstallPresenter(nullptr);

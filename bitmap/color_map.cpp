@@ -84,7 +84,7 @@ void LoadColorMap() {
 void LoadColorMapFile(std::string_view name) {
   BinaryFile file;
   file.OpenRead(name);
-  const bool screenColours = CurrentSettings.ScreenMode == "SVGA256";
+  const bool screenColours = CurrentSettings.ScreenMode == kScreenSvga256;
   for (int k = 0; k < 256 && !ColorMapAtEnd(file); ++k) {
     const ColorMapEntry entry = ReadColorMapEntry(file);
     SetOutputPaletteEntry(k, entry.red, entry.green, entry.blue);

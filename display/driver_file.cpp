@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ bool ReadMode(const std::vector<std::string_view>& words, bool sixteen, DriverDe
 }  // namespace
 
 std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::string_view text) {
-  const bool sixteen = driver == "SVGA16";
-  if (!sixteen && driver != "SVGA256") return std::nullopt;
+  const bool sixteen = driver == kScreenSvga16;
+  if (!sixteen && driver != kScreenSvga256) return std::nullopt;
   if (text.size() > kMaxDriverFileBytes || !PrintableText(text)) return std::nullopt;
 
   DriverDescription out;
@@ -108,15 +109,15 @@ void UseBuiltInDrivers(bool use) {
 
 DriverDescription BuiltInDriver(bool sixteenColours) {
   DriverDescription driver;
-  driver.name = sixteenColours ? "SVGA16" : "SVGA256";
+  driver.name = sixteenColours ? kScreenSvga16 : kScreenSvga256;
   driver.colours = sixteenColours ? 16 : 256;
   driver.hasMode.fill(true);
   return driver;
 }
 
 std::optional<DriverDescription> ReadDriverFile(std::string_view driver) {
-  if (driver != "SVGA256" && driver != "SVGA16") return std::nullopt;
-  if (builtInDrivers) return BuiltInDriver(driver == "SVGA16");
+  if (driver != kScreenSvga256 && driver != kScreenSvga16) return std::nullopt;
+  if (builtInDrivers) return BuiltInDriver(driver == kScreenSvga16);
   const std::optional<std::string> path = DriverFilePath(std::string(driver) + ".BGI");
   if (!path) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);

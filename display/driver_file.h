@@ -25,7 +25,7 @@ struct DriverDescription {
 };
 
 // The description in `text`, or nothing when the text is not a well-formed driver file for
-// `driver` ("SVGA256" or "SVGA16").
+// `driver` (kScreenSvga256 or kScreenSvga16).
 std::optional<DriverDescription> ParseDriverFile(std::string_view driver, std::string_view text);
 
 // Reads "<driver>.BGI" from the current directory (the name's letters in either case) and parses

@@ -77,7 +77,7 @@ BmpHeaders ShowBmpFile(std::string_view name) {
   StartGraphics();
 
   const BITMAPINFOHEADER& info = shown.info;
-  const bool diskVideo = CurrentSettings.ScreenMode == "DiskVid";
+  const bool diskVideo = DiskVideo();
   const bool drawing = !diskVideo && GraphicsScreenOpen();
   const Sketch sketch(info.biHeight);
   const int textColour = TextColour();

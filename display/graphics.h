@@ -17,7 +17,7 @@ struct VideoModeInfo {
 };
 
 inline constexpr int kVideoModeCount = 7;
-// The mode table of a driver ("SVGA256" or "SVGA16") as the device knows it.
+// The mode table of a driver (kScreenSvga256 or kScreenSvga16) as the device knows it.
 const VideoModeInfo& ModeInfo(bool sixteenColours, int mode);
 
 enum class HorizontalAlign { Left, Centre };

@@ -26,7 +26,7 @@ constexpr ModeChoice kModes256{
      "(6) 1280x1024x256 SuperVGA/VESA"},
     {6, 4, 3, 2, 1, 5, 0},
     false,
-    "SVGA256"};
+    kScreenSvga256};
 
 constexpr ModeChoice kModes16{
     {"(0)   320x200x16 Standard EGA/VGA", "(1)   640x200x16 Standard EGA/VGA",
@@ -35,7 +35,7 @@ constexpr ModeChoice kModes16{
      "(6) 1280x1024x16 SuperVGA/VESA"},
     {6, 5, 4, 3, 2, 1, 0},
     true,
-    "SVGA16"};
+    kScreenSvga16};
 
 int ProposeMode(const ModeChoice& choice) {
   const std::int32_t width = InputHeaders.info.biWidth;
@@ -135,13 +135,13 @@ void AskScreenMode() {
 
   switch (ReadUpperKey()) {
     case '1':
-      CurrentSettings.ScreenMode = "SVGA16";
+      CurrentSettings.ScreenMode = kScreenSvga16;
       break;
     case 'D':
-      CurrentSettings.ScreenMode = "DiskVid";
+      CurrentSettings.ScreenMode = kScreenDiskVid;
       break;
     default:
-      CurrentSettings.ScreenMode = "SVGA256";
+      CurrentSettings.ScreenMode = kScreenSvga256;
       break;
   }
 }
@@ -162,14 +162,14 @@ void StartGraphics() {
   } else if (mode == kModes16.driver) {
     AskVideoMode16();
     OpenGraphicsScreen(kModes16.driver, CurrentSettings.VideoMode);
-  } else if (mode == "DiskVid") {
+  } else if (mode == kScreenDiskVid) {
     ClearTextScreen();
   }
-  // "NeedDrv": a driver file was missing at start, so no screen is opened.
+  // NeedDrv: a driver file was missing at start, so no screen is opened.
 }
 
 void RequireGraphicsDriver() {
-  if (CurrentSettings.ScreenMode == "NeedDrv") {
+  if (CurrentSettings.ScreenMode == kScreenNeedDrv) {
     RefuseOperation("No graphics driver (a .BGI file was missing at start): choose Screen (M)ode");
   }
 }

@@ -5,7 +5,7 @@ void StartGraphics();
 int AskVideoMode256();
 int AskVideoMode16();
 
-// Refuses the operation in screen mode "NeedDrv" (a driver file was missing at start).
+// Refuses the operation in screen mode NeedDrv (a driver file was missing at start).
 void RequireGraphicsDriver();
 // Refuses the operation when StartGraphics left no screen open (a driver file gone or broken
 // since start).

@@ -10,7 +10,7 @@ namespace {
 
 // Only the 256-colour screen takes the sources' colours, as 6-bit components.
 bool ScreenTakesColours() {
-  return CurrentSettings.ScreenMode == "SVGA256" && GraphicsScreenOpen();
+  return CurrentSettings.ScreenMode == kScreenSvga256 && GraphicsScreenOpen();
 }
 
 void SetScreenColour(int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -66,7 +66,7 @@ void RandomisePalette(int n) {
     if (onScreen) SetScreenColour(k, red, green, blue);
     SetOutputPaletteEntry(k, red, green, blue);
   }
-  if (CurrentSettings.ScreenMode == "SVGA16") {
+  if (CurrentSettings.ScreenMode == kScreenSvga16) {
     // Drawn even without an open screen, so the generator moves on the same way.
     const bool open = GraphicsScreenOpen();
     for (int entry = 0; entry < 16; ++entry) {

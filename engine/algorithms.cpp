@@ -1,3 +1,5 @@
+#include "engine/algorithms.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include "shell/settings.h"
 
 namespace {
-
-enum class GapFill { None, Mean, Ramp };
 
 // A row seen from position 0, for the inner loops: the passes check the stretch of their sources
 // once and each target as it is made, so no index leaves the row.
@@ -141,14 +141,6 @@ void Leftward(const Pass& pass, int first, int last, int previousTarget) {
   }
 }
 
-GapFill FillOf(std::string_view algorithm) {
-  if (algorithm == "LTR-EC" || algorithm == "RTL-EC" || algorithm == "SYMM-EC") {
-    return GapFill::Mean;
-  }
-  if (algorithm == "LTR-ECX") return GapFill::Ramp;
-  return GapFill::None;
-}
-
 // Output column x shows the pattern row's position x + shift, for x from `from` to `to`.
 void OutputColumns(const Pass& pass, int from, int to, int shift, std::span<std::uint8_t> output) {
   const int low = std::min(from, to);
@@ -197,25 +189,24 @@ void Symmetric(const Pass& pass, int width, std::span<std::uint8_t> output) {
   if (half >= 1) OutputColumns(pass, half - 1, 0, -pass.geometry.halfRepeat, output);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 void ComputeRow(EngineRow& pattern, EngineRow& depth, const RowGeometry& geometry,
                 std::span<std::uint8_t> output) {
-  const std::string_view algorithm = CurrentSettings.Algorithm;
+  const Algorithm& algorithm = AlgorithmNamed(CurrentSettings.Algorithm);
   const int width = geometry.width;
   if (width < 1) return;
-  const Pass pass{pattern, depth, geometry, CurrentSettings.RepeatScale, FillOf(algorithm)};
-  if (StartsWith(algorithm, "SYMM")) {
-    Symmetric(pass, width, output);
-  } else if (StartsWith(algorithm, "RTL")) {
-    RightToLeft(pass, width, output);
-  } else {
-    // "LTR" and its variants; an unknown name (the dialogs never give one) takes the default.
-    LeftToRight(pass, width, output);
+  const Pass pass{pattern, depth, geometry, CurrentSettings.RepeatScale, algorithm.fill};
+  switch (algorithm.direction) {
+    case Direction::LeftToRight:
+      LeftToRight(pass, width, output);
+      break;
+    case Direction::RightToLeft:
+      RightToLeft(pass, width, output);
+      break;
+    case Direction::Symmetric:
+      Symmetric(pass, width, output);
+      break;
   }
 }
 

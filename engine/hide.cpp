@@ -260,7 +260,7 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
   HideRun run;
   run.input = std::string(inputName);
   run.pattern = std::string(patternName);
-  run.diskVid = CurrentSettings.ScreenMode == "DiskVid";
+  run.diskVid = DiskVideo();
   run.output = run.diskVid ? std::string("NUL") : std::string(outputName);
 
   CheckRun(run);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/algorithms.h"
 #include "fuzz/operations_input.h"
 #include "tests/support/bmp_builder.h"
 
@@ -125,16 +126,16 @@ int main(int argc, char** argv) {
   // 8 bits, every algorithm once, in the usual 256-colour mode 0 with the pattern's width.
   const Bytes depths8 = Depths(40, 12, 8);
   const Bytes pattern8 = Pattern(10, 4, 8);
-  for (int algorithm = 0; algorithm < 7; ++algorithm) {
+  for (int algorithm = 0; algorithm < static_cast<int>(kAlgorithms.size()); ++algorithm) {
     Write(folder, "rgb8_algorithm" + std::to_string(algorithm),
           MakeOptions(algorithm, 0, 100, 0, 0, "x", 0, 'x', 0), depths8, pattern8, map);
   }
   // Inverted, doubled depth, a typed repeat scale (brought down to the pattern's width).
-  Write(folder, "rgb8_invert_typed", MakeOptions(5, 3, 200, 12, 7, "Mx", 0, 'M', 0), depths8,
+  Write(folder, "rgb8_invert_typed", MakeOptions(4, 3, 200, 12, 7, "Mx", 0, 'M', 0), depths8,
         Pattern(24, 6, 8), map);
 
   // 4 bits on the 16-colour screen, the palette keys that randomise and restore.
-  Write(folder, "rgb4_sixteen", MakeOptions(2, 12, 100, 0, 0, "4Ox", 0, 'O', 0), Depths(21, 9, 4),
+  Write(folder, "rgb4_sixteen", MakeOptions(1, 12, 100, 0, 0, "4Ox", 0, 'O', 0), Depths(21, 9, 4),
         Pattern(9, 5, 4), oddMap);
   // 1 bit, flat depth, the palette map display.
   Write(folder, "rgb1_flat", MakeOptions(0, 0, 0, 0, 1, "Px", 0, 'P', 0), Depths(35, 7, 1),
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
                                       0,  3, 6, 7, 8, 0, 9, 2, 0, 0,  //
                                       12, 1, 0, 0, 0, 1});
   const Bytes rlePattern = Rle8(6, 2, {3, 10, 3, 20, 0, 0, 6, 30, 0, 0, 0, 1});
-  Write(folder, "rle8_runs", MakeOptions(2, 0, 100, 0, 0, "x", 0, 'x', 0), rleInput, rlePattern,
+  Write(folder, "rle8_runs", MakeOptions(1, 0, 100, 0, 0, "x", 0, 'x', 0), rleInput, rlePattern,
         map);
   // The same run stopped after two rows; the display stopped after one.
   Write(folder, "rle8_stopped", MakeOptions(3, 0, 150, 0, 7, "x", 2, 'x', 1), rleInput, rlePattern,

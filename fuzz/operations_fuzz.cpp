@@ -29,6 +29,7 @@
 #include "display/modes.h"
 #include "display/palette.h"
 #include "display/palette_controls.h"
+#include "engine/algorithms.h"
 #include "engine/hide.h"
 #include "fuzz/operations_input.h"
 #include "platform/backends/headless_presenter.h"
@@ -48,8 +49,6 @@ constexpr std::string_view kInputName = "TORUS.BMP";
 constexpr std::string_view kPatternName = "PT1.BMP";
 constexpr std::string_view kOutputName = "HIDDEN.BMP";
 constexpr std::string_view kColorMapName = "VOR1.MAP";
-constexpr std::array<std::string_view, 7> kAlgorithms = {"LTR",    "RTL",     "SYMM",   "LTR-EC",
-                                                         "RTL-EC", "SYMM-EC", "LTR-ECX"};
 
 // Key reads and polls one operation may make before the user gives up with Ctrl-Break. A run
 // polls once per row, so this bounds the rows of a picture whose header claims many; the bytes
@@ -113,13 +112,13 @@ fs::path folder;
 void StartSession() {
   ResetProgramRecords();
   SeedRandom(12345);
-  CurrentSettings.ScreenMode = "SVGA256";
+  CurrentSettings.ScreenMode = kScreenSvga256;
   CurrentSettings.InputName = kInputName;
   CurrentSettings.PatternName = kPatternName;
   CurrentSettings.OutputName = kOutputName;
   CurrentSettings.ColorMapName = kColorMapName;
   CurrentSettings.ZScale = 1.0;
-  CurrentSettings.Algorithm = "SYMM";
+  CurrentSettings.Algorithm = kStartAlgorithm.name;
   CurrentSettings.ViewStyle = "NORMAL";
 }
 
@@ -180,7 +179,7 @@ int PaletteKey(std::uint8_t option) {
 // repeat scale within 30 .. the pattern's width (the width winning).
 void ChooseEffects(const OperationsInput& in) {
   const auto& options = in.options;
-  CurrentSettings.Algorithm = kAlgorithms[options[kOptionAlgorithm] % kAlgorithms.size()];
+  CurrentSettings.Algorithm = kAlgorithms[options[kOptionAlgorithm] % kAlgorithms.size()].name;
   CurrentSettings.ViewStyle = (options[kOptionFlags] & 1) != 0 ? "INVERT" : "NORMAL";
   CurrentSettings.ZScale = std::min<int>(options[kOptionZScale], 200) / 100.0;
   if ((options[kOptionFlags] & 2) != 0) {
@@ -193,7 +192,7 @@ void ChooseEffects(const OperationsInput& in) {
 }
 
 std::string_view GraphicsMode(const OperationsInput& in) {
-  return (in.options[kOptionFlags] & 0x0C) == 0x0C ? "SVGA16" : "SVGA256";
+  return (in.options[kOptionFlags] & 0x0C) == 0x0C ? kScreenSvga16 : kScreenSvga256;
 }
 
 // libFuzzer writes its corpus and artifacts relative to where it was started; the program works in
@@ -282,13 +281,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<int> hideKeys = {videoKey, PaletteKey(options[kOptionHidePalette1]),
                                      PaletteKey(options[kOptionHidePalette2]),
                                      PaletteKey(options[kOptionHidePalette3])};
-  for (const std::string_view mode : {GraphicsMode(in), std::string_view("DiskVid")}) {
+  for (const std::string_view mode : {GraphicsMode(in), kScreenDiskVid}) {
     Run("pattern width", {}, 0, [] { LoadPatternWidth(); });
     ChooseEffects(in);
     CurrentSettings.ScreenMode = mode;
     const std::string pattern(CurrentSettings.PatternName);
     Run(std::string("hide in ") + std::string(mode),
-        mode == "DiskVid" ? std::vector<int>{} : hideKeys, options[kOptionHideStop],
+        mode == kScreenDiskVid ? std::vector<int>{} : hideKeys, options[kOptionHideStop],
         [&pattern] { CreateHiddenOutput(kInputName, pattern, kOutputName); });
   }
   return 0;

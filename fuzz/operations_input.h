@@ -12,7 +12,7 @@
 
 // What each option byte chooses.
 enum OperationOption : std::size_t {
-  kOptionAlgorithm,  // one of the seven, modulo 7
+  kOptionAlgorithm,  // an index of kAlgorithms (engine/algorithms.h), modulo their count
   kOptionFlags,      // bit 0: INVERT; bit 1: repeat scale typed in; bits 2-3 both set: SVGA16
   kOptionZScale,     // hundredths, 0 .. 2.00 (200 and above give 2)
   kOptionRepeatLow,  // the typed repeat scale (16 bits), brought into the dialog's range

@@ -25,7 +25,7 @@ constexpr int kSavedTextY = 20;
 void RequireGraphicsScreenMode() {
   RequireGraphicsDriver();
   const std::string_view mode = CurrentSettings.ScreenMode;
-  if (mode != "SVGA256" && mode != "SVGA16") {
+  if (mode != kScreenSvga256 && mode != kScreenSvga16) {
     RefuseOperation("A shape needs the graphics screen: choose SVGA256 or SVGA16 with (M)");
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A counted string with a fixed maximum length: a longer value is cut when it is assigned.
+// A counted string with a fixed maximum length: a longer value is cut when it is assigned. A table
+// of names that such a string holds asserts Holds on each, so that none is cut unseen.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ class CountedText {
   bool empty() const { return text_.empty(); }
   std::size_t size() const { return text_.size(); }
   static constexpr std::size_t kMaxLength = N;
+  static constexpr bool Holds(std::string_view text) { return text.size() <= N; }
   friend bool operator==(const CountedText& a, std::string_view b) { return a.text_ == b; }
 
  private:

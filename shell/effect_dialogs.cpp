@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/algorithms.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 
@@ -88,29 +89,8 @@ void AskAlgorithm() {
   WriteLine("        Input and Pattern Dependent");
   WriteLine();
   WriteText("Set New Algorithm (Default is LTR): ");
-  switch (ReadUpperKey()) {
-    case 'S':
-      CurrentSettings.Algorithm = "SYMM";
-      break;
-    case 'R':
-      CurrentSettings.Algorithm = "RTL";
-      break;
-    case '1':
-      CurrentSettings.Algorithm = "LTR-EC";
-      break;
-    case '2':
-      CurrentSettings.Algorithm = "SYMM-EC";
-      break;
-    case '3':
-      CurrentSettings.Algorithm = "RTL-EC";
-      break;
-    case 'X':
-      CurrentSettings.Algorithm = "LTR-ECX";
-      break;
-    default:  // L, and every key that names no algorithm
-      CurrentSettings.Algorithm = "LTR";
-      break;
-  }
+  // L, and every key that names no algorithm, gives LTR.
+  CurrentSettings.Algorithm = AlgorithmOfDialogKey(ReadUpperKey()).name;
 }
 
 void AskViewStyle() {

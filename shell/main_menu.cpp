@@ -128,7 +128,7 @@ void ChangeFileSetting() {
 void DisplayPicture(const std::string& name) {
   RequireGraphicsDriver();
   const BmpHeaders shown = ShowBmpFile(name);
-  if (CurrentSettings.ScreenMode != "DiskVid") RequireOpenGraphicsScreen();
+  if (!DiskVideo()) RequireOpenGraphicsScreen();
   PaletteControls(ColouredPictureOf(shown.info), PaletteEnd::Closes);
   CloseGraphicsScreen();
 }
@@ -136,7 +136,7 @@ void DisplayPicture(const std::string& name) {
 // The grid has no text form: in DiskVid, as without a driver, nothing would show at all.
 void DisplayColorMap() {
   RequireGraphicsDriver();
-  if (CurrentSettings.ScreenMode == "DiskVid") {
+  if (DiskVideo()) {
     RefuseOperation(
         "The colour map grid needs the graphics screen: choose SVGA256 or SVGA16 with (M)");
   }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "bitmap/bmp.h"
 #include "bitmap/picture_headers.h"
+#include "engine/algorithms.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "shell/console.h"
@@ -16,7 +18,8 @@ Settings CurrentSettings;
 namespace {
 
 // A missing driver file is told once at start; graphics start then refuses that screen mode.
-void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
+void CheckDriverFile(std::string_view driver, std::string_view colourText) {
+  const std::string fileName = std::string(driver) + ".BGI";
   FileName scratch(fileName);
   FindFileOrNul(scratch);
   // An installed program finds its drivers beside it, from any folder; one here still wins.
@@ -26,7 +29,7 @@ void CheckDriverFile(std::string_view fileName, std::string_view colourText) {
   WriteText(" to operate in ");
   WriteText(colourText);
   WriteLine(" color mode");
-  CurrentSettings.ScreenMode = "NeedDrv";
+  CurrentSettings.ScreenMode = kScreenNeedDrv;
   ReadWholeKey();
 }
 
@@ -39,9 +42,9 @@ bool FitsSixteenBits(std::int32_t value) {
 
 void StartUp() {
   SetTextColour(kWhite);
-  CurrentSettings.ScreenMode = "SVGA256";
-  CheckDriverFile("SVGA256.BGI", "256");
-  CheckDriverFile("SVGA16.BGI", "16");
+  CurrentSettings.ScreenMode = kScreenSvga256;
+  CheckDriverFile(kScreenSvga256, "256");
+  CheckDriverFile(kScreenSvga16, "16");
   SeedRandomFromTimeOfDay();
 
   CurrentSettings.InputName = "TORUS.BMP";
@@ -54,7 +57,7 @@ void StartUp() {
 
   CurrentSettings.OutputMade = false;
   CurrentSettings.ZScale = 1.0;
-  CurrentSettings.Algorithm = "SYMM";
+  CurrentSettings.Algorithm = kStartAlgorithm.name;
   CurrentSettings.ViewStyle = "NORMAL";
 
   CurrentSettings.PatternWidth = 0;
@@ -62,6 +65,10 @@ void StartUp() {
   // A default pattern too wide for the settings becomes "NUL" here, which the menu flags.
   if (CurrentSettings.PatternName != "NUL") LoadPatternWidth();
   CurrentSettings.StopRequested = false;
+}
+
+bool DiskVideo() {
+  return CurrentSettings.ScreenMode == kScreenDiskVid;
 }
 
 void FindFileOrNul(FileName& name) {

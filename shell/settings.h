@@ -7,8 +7,19 @@
 
 using FileName = CountedText<12>;
 
+// The screen modes: the two graphics screens, each named as its driver is; the file alone, with
+// a text sketch for a display; and no screen at all, a driver file having been missing at start.
+using ScreenModeName = CountedText<7>;
+inline constexpr std::string_view kScreenSvga256 = "SVGA256";
+inline constexpr std::string_view kScreenSvga16 = "SVGA16";
+inline constexpr std::string_view kScreenDiskVid = "DiskVid";
+inline constexpr std::string_view kScreenNeedDrv = "NeedDrv";
+static_assert(ScreenModeName::Holds(kScreenSvga256) && ScreenModeName::Holds(kScreenSvga16) &&
+                  ScreenModeName::Holds(kScreenDiskVid) && ScreenModeName::Holds(kScreenNeedDrv),
+              "a screen mode's name is longer than the setting holds");
+
 struct Settings {
-  CountedText<7> ScreenMode;  // "SVGA256", "SVGA16", "DiskVid", "NeedDrv"
+  ScreenModeName ScreenMode;  // one of the kScreen names
   std::int16_t VideoMode = 0;
   FileName InputName;
   FileName PatternName;
@@ -17,7 +28,7 @@ struct Settings {
   double ZScale = 1.0;
   std::int16_t RepeatScale = 0;
   std::int16_t PatternWidth = 0;
-  CountedText<7> Algorithm;  // "LTR", "SYMM", "RTL", "LTR-EC", "SYMM-EC", "RTL-EC", "LTR-ECX"
+  CountedText<7> Algorithm;  // a name of kAlgorithms (engine/algorithms.h)
   CountedText<6> ViewStyle;  // "NORMAL", "INVERT"
   bool OutputMade = false;
   bool QuitRequested = false;
@@ -26,6 +37,10 @@ struct Settings {
 };
 
 extern Settings CurrentSettings;
+
+// Whether the screen mode is DiskVid: the hide writes its file and draws nothing, a display
+// shows the text sketch.
+bool DiskVideo();
 
 void StartUp();
 void FindFileOrNul(FileName& name);  // first matching entry of the current directory, or "NUL"
