@@ -30,7 +30,7 @@ class ColorMapTest : public DirectCallTest {
   }
   void OpenScreen() {
     CopyDriverFiles();
-    OpenGraphicsScreen("SVGA256", 0);
+    OpenGraphicsScreen(kScreenSvga256, 0);
     ASSERT_TRUE(GraphicsScreenOpen());
   }
   // The colour the screen shows for the 6-bit components, through a spare index.
@@ -59,7 +59,7 @@ TEST_F(ColorMapTest, EachLineSetsOneEntryAndItsScreenColour) {
 
 TEST_F(ColorMapTest, OnlyTheTwoHundredFiftySixColourModeGetsScreenColours) {
   OpenScreen();
-  for (const char* mode : {"SVGA16", "DiskVid", "NeedDrv"}) {
+  for (const std::string_view mode : {kScreenSvga16, kScreenDiskVid, kScreenNeedDrv}) {
     CurrentSettings.ScreenMode = mode;
     SetDacColour(0, 0, 0, 0);
     const PresenterColour before = ScreenColour(0);

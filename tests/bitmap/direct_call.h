@@ -22,7 +22,7 @@ class DirectCallTest : public ::testing::Test {
     InstallConsole(&console);
     InstallPresenter(&presenter);
     ResetProgramRecords();
-    CurrentSettings.ScreenMode = "SVGA256";
+    CurrentSettings.ScreenMode = kScreenSvga256;
   }
   ~DirectCallTest() override {
     if (GraphicsScreenOpen()) CloseGraphicsScreen();

@@ -380,7 +380,7 @@ TEST_F(RowReaderTest, OtherCompressionEndsTheProgramWithCode1AndItsLastLine) {
 // they are.
 TEST_F(RowReaderTest, OtherCompressionLeavesTheScreensToTheProgram) {
   CopyDriverFiles();
-  OpenGraphicsScreen("SVGA256", 0);
+  OpenGraphicsScreen(kScreenSvga256, 0);
   ASSERT_TRUE(GraphicsScreenOpen());
   const std::string before = Row(1);
   OpenRaw(4, 8, 2, {0x11, 0x22, 0x33, 0x44});

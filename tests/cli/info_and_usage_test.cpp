@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/driver_file.h"
+#include "shell/settings.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(CliTest, HelpAndVersion) {
 // The command line's drivers, built in, are the shipped driver files.
 TEST(BuiltInDrivers, AreTheShippedDriverFiles) {
   for (const bool sixteen : {false, true}) {
-    const std::string name = sixteen ? "SVGA16" : "SVGA256";
+    const std::string name(sixteen ? kScreenSvga16 : kScreenSvga256);
     const auto shipped = ParseDriverFile(
         name, ReadTextFile(std::filesystem::path(VORLAX_SOURCE_DIR) / "data" / (name + ".BGI")));
     ASSERT_TRUE(shipped.has_value()) << name;

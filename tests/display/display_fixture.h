@@ -21,7 +21,7 @@ class DisplayFixture : public ::testing::Test {
     InstallPresenter(&presenter);
     ResetProgramRecords();
     CopyDriverFiles();
-    CurrentSettings.ScreenMode = "SVGA256";
+    CurrentSettings.ScreenMode = kScreenSvga256;
   }
   ~DisplayFixture() override {
     if (GraphicsScreenOpen()) CloseGraphicsScreen();

@@ -180,7 +180,7 @@ TEST_F(FileDisplayTest, RunLengthFileWithCodesAfterItsLastRow) {
 }
 
 TEST_F(FileDisplayTest, HeadersAndPaletteGoToTheSharedRecordsButNotOnTheScreen) {
-  OpenGraphicsScreen("SVGA256", 0);
+  OpenGraphicsScreen(kScreenSvga256, 0);
   std::vector<PresenterColour> defaults;
   for (int k = 0; k < 256; ++k) defaults.push_back(ScreenColour(k));
   CloseGraphicsScreen();
@@ -226,14 +226,14 @@ TEST_F(FileDisplayTest, TooWidePictureIsRefusedBeforeAnythingIsShown) {
 
 TEST_F(FileDisplayTest, WithoutAnOpenScreenTheFileIsReadAndNothingDrawn) {
   WriteBmp("PIC.BMP", Picture8(10, 10, Pattern));
-  CurrentSettings.ScreenMode = "NeedDrv";
+  CurrentSettings.ScreenMode = kScreenNeedDrv;
   ShowBmpFile("PIC.BMP");
   EXPECT_EQ(console.Waits(), 0);
   EXPECT_EQ(presenter.Opens(), 0);
   EXPECT_EQ(InputHeaders.info.biWidth, 10);
 
   std::filesystem::remove("SVGA256.BGI");
-  CurrentSettings.ScreenMode = "SVGA256";
+  CurrentSettings.ScreenMode = kScreenSvga256;
   console.Type("0");
   ShowBmpFile("PIC.BMP");
   EXPECT_FALSE(GraphicsScreenOpen());
@@ -252,7 +252,7 @@ TEST_F(FileDisplayTest, MissingFileEndsTheProgramWithItsRunTimeError) {
 // DiskVid: pictures whose every pixel of row y holds the value y, so a line tells its row.
 class DiskVideoTest : public FileDisplayTest {
  protected:
-  DiskVideoTest() { CurrentSettings.ScreenMode = "DiskVid"; }
+  DiskVideoTest() { CurrentSettings.ScreenMode = kScreenDiskVid; }
 
   void Show(int width, int height, const PixelRule& rule) {
     WriteBmp("DISK.BMP", Picture8(width, height, rule));

@@ -41,7 +41,7 @@ TEST_F(ModesTest, ScreenModeKeysAndTheirDefault) {
   for (const Case& c : {Case{"1", "SVGA16"}, Case{"2", "SVGA256"}, Case{"d", "DiskVid"},
                         Case{"D", "DiskVid"}, Case{"3", "SVGA256"}, Case{"x", "SVGA256"},
                         Case{"\r", "SVGA256"}, Case{"\x1b", "SVGA256"}}) {
-    CurrentSettings.ScreenMode = "NeedDrv";
+    CurrentSettings.ScreenMode = kScreenNeedDrv;
     console.Type(c.keys);
     AskScreenMode();
     EXPECT_EQ(CurrentSettings.ScreenMode.str(), c.mode) << "keys " << c.keys;
@@ -50,7 +50,7 @@ TEST_F(ModesTest, ScreenModeKeysAndTheirDefault) {
 }
 
 TEST_F(ModesTest, ScreenModeDialogText) {
-  CurrentSettings.ScreenMode = "NeedDrv";
+  CurrentSettings.ScreenMode = kScreenNeedDrv;
   console.Type("1");
   AskScreenMode();
   EXPECT_EQ(Screen(),
@@ -71,7 +71,7 @@ TEST_F(ModesTest, ScreenModeDialogText) {
 }
 
 TEST_F(ModesTest, ExtendedKeyGivesTheDefaultAndLeavesNoSecondCodeBehind) {
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   console.TypeKey(kKeyExtended + kKeyLeft);  // second code 75, a 'K' for whoever reads next
   AskScreenMode();
   EXPECT_EQ(CurrentSettings.ScreenMode.str(), "SVGA256");
@@ -140,7 +140,7 @@ TEST_F(ModesTest, VideoModeMenu256OnVga) {
 
 TEST_F(ModesTest, VideoModeMenu16OnEgaKeepsTheProposal) {
   SetDetectedAdapter(3);
-  CurrentSettings.ScreenMode = "SVGA16";
+  CurrentSettings.ScreenMode = kScreenSvga16;
   Picture(640, 480, 4);
   console.Type("\r");
   EXPECT_EQ(AskVideoMode16(), 3);
@@ -238,7 +238,7 @@ TEST_F(ModesTest, StartGraphicsOpensTheChosenModeOfTheCurrentDriver) {
   EXPECT_EQ(ScreenMaxY(), 479);
   CloseGraphicsScreen();
 
-  CurrentSettings.ScreenMode = "SVGA16";
+  CurrentSettings.ScreenMode = kScreenSvga16;
   console.Type("1");
   StartGraphics();
   ASSERT_TRUE(GraphicsScreenOpen());
@@ -250,12 +250,12 @@ TEST_F(ModesTest, StartGraphicsOpensTheChosenModeOfTheCurrentDriver) {
 
 TEST_F(ModesTest, StartGraphicsInTextModes) {
   WriteText("left on the screen");
-  CurrentSettings.ScreenMode = "NeedDrv";
+  CurrentSettings.ScreenMode = kScreenNeedDrv;
   StartGraphics();
   EXPECT_FALSE(GraphicsScreenOpen());
   EXPECT_EQ(Row(1), "left on the screen");
 
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   StartGraphics();
   EXPECT_FALSE(GraphicsScreenOpen());
   EXPECT_EQ(Screen(), "");

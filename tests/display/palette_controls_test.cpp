@@ -49,7 +49,7 @@ class PaletteControlsTest : public DisplayFixture<CountingConsole> {
     CurrentSettings.ColorMapName = "NUL";
   }
 
-  void Open(const char* driver, int mode) {
+  void Open(std::string_view driver, int mode) {
     CurrentSettings.ScreenMode = driver;
     CurrentSettings.VideoMode = static_cast<std::int16_t>(mode);
     OpenGraphicsScreen(driver, mode);
@@ -91,7 +91,7 @@ class PaletteControlsTest : public DisplayFixture<CountingConsole> {
 };
 
 TEST_F(PaletteControlsTest, BeepsOnEntryAndAfterEveryKey) {
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   struct Case {
     const char* keys;
     std::size_t beeps;
@@ -123,7 +123,7 @@ TEST_F(PaletteControlsTest, ThePresenterIsToldWhatTheKeysDoWhileTheyWait) {
        "Pqx",
        {keys + "any other key saves", map, keys + "any other key saves"}},
   };
-  Open("SVGA256", 2);
+  Open(kScreenSvga256, 2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     std::vector<std::string> seen;
@@ -140,7 +140,7 @@ TEST_F(PaletteControlsTest, ThePresenterIsToldWhatTheKeysDoWhileTheyWait) {
 }
 
 TEST_F(PaletteControlsTest, DigitKeysRandomiseWithTheirDegree) {
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   Controls("3x");
   const Palette chosen = OutputPalette;
   SeedRandom(kSeed);
@@ -153,7 +153,7 @@ TEST_F(PaletteControlsTest, DigitKeysRandomiseWithTheirDegree) {
 }
 
 TEST_F(PaletteControlsTest, LettersInEitherCaseLoadTheOriginalPaletteAndTheColourMap) {
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   FilePalette.fill(RGBQUAD{10, 20, 30, 0});
   BITMAPINFOHEADER fourBits;
   fourBits.biBitCount = 4;
@@ -177,7 +177,7 @@ TEST_F(PaletteControlsTest, ExtendedKeyEndsTheControlsWithBothItsCodes) {
 }
 
 TEST_F(PaletteControlsTest, MapDisplayBandOf32By8Boxes) {
-  Open("SVGA256", 2);  // 640 x 480: boxes of 20 x 7
+  Open(kScreenSvga256, 2);  // 640 x 480: boxes of 20 x 7
   OutputPalette.fill(RGBQUAD{1, 2, 3, 0});
   const Palette before = OutputPalette;
   Controls("Pq9");
@@ -204,7 +204,7 @@ TEST_F(PaletteControlsTest, SelectionWrapsBothWaysAndOnlyItsColourChanges) {
       {"PUxQ9", 1, {1}},    {"PD\x1b\x1b", 255, {255}},
   };
   for (const Case& c : cases) {
-    Open("SVGA256", 2);
+    Open(kScreenSvga256, 2);
     Controls(c.keys);
     EXPECT_EQ(ChangedColours(), c.changed) << c.keys;
     // The number in its colour over three blocks in the colour half-way round the palette.
@@ -221,13 +221,13 @@ TEST_F(PaletteControlsTest, SelectionWrapsBothWaysAndOnlyItsColourChanges) {
 }
 
 TEST_F(PaletteControlsTest, SecondDisplayStartsAtZeroAndWalksOnFromTheFirst) {
-  Open("SVGA256", 2);
+  Open(kScreenSvga256, 2);
   Controls("PxxUQ9");  // four steps of the walk, the last two on index 1
   const PresenterColour oneRun = ScreenColour(1);
   CloseGraphicsScreen();
 
   SeedRandom(kSeed);
-  Open("SVGA256", 2);
+  Open(kScreenSvga256, 2);
   Controls("PDQPUQ9");  // two steps on index 255, then two from index 0 up to 1
   const PresenterColour twoRuns = ScreenColour(1);
   EXPECT_EQ(ChangedColours(), (std::vector<int>{1, 255}));
@@ -237,7 +237,7 @@ TEST_F(PaletteControlsTest, SecondDisplayStartsAtZeroAndWalksOnFromTheFirst) {
 }
 
 TEST_F(PaletteControlsTest, MapDisplayPausesEveryRoundAndClearsTheStopFlag) {
-  Open("SVGA256", 0);
+  Open(kScreenSvga256, 0);
   CurrentSettings.StopRequested = true;
   Controls("Pabcdq9");
   EXPECT_EQ(console.idles, 5);
@@ -258,7 +258,7 @@ TEST_F(PaletteControlsTest, MapDisplayTakesPipedKeysInItsPauses) {
   std::rewind(keys);
   QuietPipe pipe(keys, nullptr);
   InstallConsole(&pipe);
-  Open("SVGA256", 2);
+  Open(kScreenSvga256, 2);
   PaletteControls(kEightBitPicture);
   // A piped key arrives in the pause after a round: the first round still shows index 0.
   EXPECT_EQ(ChangedColours(), (std::vector<int>{0, 1, 2}));
@@ -268,19 +268,19 @@ TEST_F(PaletteControlsTest, MapDisplayTakesPipedKeysInItsPauses) {
 }
 
 TEST_F(PaletteControlsTest, SixteenColourMapDisplay) {
-  Open("SVGA16", 3);  // 640 x 480
+  Open(kScreenSvga16, 3);  // 640 x 480
   Controls("PUq9");
   EXPECT_EQ(ReadPixel(20 * 5 + 10, 7 * 3 + 3), (32 * 3 + 5) & 0x0F);
   EXPECT_EQ(ChangedColours(16), std::vector<int>{1});
   CloseGraphicsScreen();
 
-  Open("SVGA16", 3);
+  Open(kScreenSvga16, 3);
   Controls("PDq9");  // index 255 has no entry of its own on this screen
   EXPECT_EQ(ChangedColours(16), std::vector<int>{});
 }
 
 TEST_F(PaletteControlsTest, WithoutAScreenPIsIgnoredAndTheOtherKeysStillWork) {
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   Controls("Px");  // P does nothing and the loop goes on: the next key ends it
   EXPECT_EQ(OutputPalette, Palette{});
   Controls("P3P9");
@@ -290,7 +290,7 @@ TEST_F(PaletteControlsTest, WithoutAScreenPIsIgnoredAndTheOtherKeysStillWork) {
 }
 
 TEST_F(PaletteControlsTest, FocusMarksPointDownOneRepeatApart) {
-  Open("SVGA256", 2);  // 640 x 480
+  Open(kScreenSvga256, 2);  // 640 x 480
   InputHeaders.info.biWidth = 640;
   InputHeaders.info.biHeight = 480;
   CurrentSettings.RepeatScale = 100;
@@ -322,7 +322,7 @@ void WriteTwentyLineMap() {
 
 TEST_F(PaletteControlsTest, ColourMapGridWithNumbers) {
   WriteTwentyLineMap();
-  Open("SVGA256", 2);  // 640 x 480: cells of 40 x 30
+  Open(kScreenSvga256, 2);  // 640 x 480: cells of 40 x 30
   std::vector<std::vector<bool>> shown;
   // Cell 17 (column 1, row 1): its number and its R, G, B lines, read while the grid waits.
   const int x = 40, y = 30;
@@ -342,7 +342,7 @@ TEST_F(PaletteControlsTest, ColourMapGridWithNumbers) {
   EXPECT_EQ(OutputPalette.at(17), (RGBQUAD{51, 183, 27, 0}));
 
   // The same texts drawn on a blank screen.
-  OpenGraphicsScreen("SVGA256", 2);
+  OpenGraphicsScreen(kScreenSvga256, 2);
   SetDrawColour(144);
   const char* texts[] = {"17", "R27", "G183"};
   for (int line = 0; line < 3; ++line) {
@@ -353,7 +353,7 @@ TEST_F(PaletteControlsTest, ColourMapGridWithNumbers) {
 
 TEST_F(PaletteControlsTest, ColourMapGridMessageStandsInTheMiddleWhileTheMapIsRead) {
   CurrentSettings.ColorMapName = "GONE.MAP";  // the read fails, so the message is not painted over
-  Open("SVGA256", 2);
+  Open(kScreenSvga256, 2);
   SetDrawColour(77);
   try {
     ShowColorMapGrid();
@@ -376,7 +376,7 @@ TEST_F(PaletteControlsTest, ColourMapGridMessageStandsInTheMiddleWhileTheMapIsRe
 
 TEST_F(PaletteControlsTest, ColourMapGridWithoutNumbersIn320By200) {
   WriteTwentyLineMap();
-  Open("SVGA256", 0);  // cells of 20 x 12
+  Open(kScreenSvga256, 0);  // cells of 20 x 12
   console.OnWait([&] {
     for (int k = 0; k < 256; ++k) {
       const int c = k % 16, r = k / 16;
@@ -391,7 +391,7 @@ TEST_F(PaletteControlsTest, ColourMapGridWithoutNumbersIn320By200) {
 
 TEST_F(PaletteControlsTest, ColourMapGridWithoutAScreenLoadsTheMapOnly) {
   WriteTwentyLineMap();
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   ShowColorMapGrid();
   EXPECT_EQ(console.Waits(), 0);
   EXPECT_EQ(presenter.Opens(), 0);

@@ -25,7 +25,7 @@ class PaletteTest : public DisplayFixture<> {
  protected:
   PaletteTest() { SeedRandom(kSeed); }
 
-  void Open(const char* driver) {
+  void Open(std::string_view driver) {
     CurrentSettings.ScreenMode = driver;
     OpenGraphicsScreen(driver, 0);
     ASSERT_TRUE(GraphicsScreenOpen());
@@ -77,7 +77,7 @@ TEST_F(PaletteTest, OriginalPaletteCoversTheEntriesOfThePicturesBitCount) {
     int entries;
   };
   for (const Case& c : {Case{1, 2}, Case{4, 16}, Case{8, 256}, Case{24, 0}}) {
-    Open("SVGA256");
+    Open(kScreenSvga256);
     FillFilePalette();
     OutputPalette.fill(RGBQUAD{1, 1, 1, 1});
     BITMAPINFOHEADER info;
@@ -99,7 +99,7 @@ TEST_F(PaletteTest, OriginalPaletteCoversTheEntriesOfThePicturesBitCount) {
 }
 
 TEST_F(PaletteTest, OriginalPaletteOnTheSixteenColourScreenChangesTheFileColoursOnly) {
-  Open("SVGA16");
+  Open(kScreenSvga16);
   FillFilePalette();
   SetOriginalPalette(ColouredPicture{16});
   for (int k = 0; k < 16; ++k) {
@@ -109,7 +109,8 @@ TEST_F(PaletteTest, OriginalPaletteOnTheSixteenColourScreenChangesTheFileColours
 }
 
 TEST_F(PaletteTest, SourcesWithoutAScreenChangeOnlyTheOutputPalette) {
-  for (const char* mode : {"DiskVid", "SVGA256", "SVGA16"}) {  // nothing open in any of them
+  for (const std::string_view mode :
+       {kScreenDiskVid, kScreenSvga256, kScreenSvga16}) {  // nothing open in any of them
     CurrentSettings.ScreenMode = mode;
     FillFilePalette();
     SetOriginalPalette(ColouredPicture{kPaletteEntries});
@@ -142,7 +143,7 @@ TEST_F(PaletteTest, JitterStepsLieWithinTheDegreeAndWrap) {
 }
 
 TEST_F(PaletteTest, RandomisedPaletteFollowsTheDrawOrder) {
-  Open("SVGA256");
+  Open(kScreenSvga256);
   ExpectedWalk expected(8);
   const int nextExpected = Random(1000);
   SeedRandom(kSeed);
@@ -192,7 +193,7 @@ TEST_F(PaletteTest, SlowestDegreeClimbsByZeroOrOne) {
 }
 
 TEST_F(PaletteTest, SixteenColourScreenGetsSixteenRandomPaletteValues) {
-  Open("SVGA16");
+  Open(kScreenSvga16);
   ExpectedWalk expected(32);
   std::array<int, 16> values{};
   for (int& value : values) value = Random(128);
@@ -207,7 +208,7 @@ TEST_F(PaletteTest, SixteenColourScreenGetsSixteenRandomPaletteValues) {
 
   // The same values put on a fresh screen by hand give the same colours.
   CloseGraphicsScreen();
-  OpenGraphicsScreen("SVGA16", 0);
+  OpenGraphicsScreen(kScreenSvga16, 0);
   for (int e = 0; e < 16; ++e) SetPalette16(e, values[e]);
   for (int e = 0; e < 16; ++e) {
     EXPECT_EQ(ScreenColour(e).red, shown[e].red) << e;
@@ -217,7 +218,7 @@ TEST_F(PaletteTest, SixteenColourScreenGetsSixteenRandomPaletteValues) {
 }
 
 TEST_F(PaletteTest, DiskVideoRandomisationDrawsNoScreenValues) {
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   ExpectedWalk expected(2);
   const int nextExpected = Random(1000);
   SeedRandom(kSeed);

@@ -1,9 +1,12 @@
 // The seven algorithms on rows made the way the hide operation makes them.
+#include "engine/algorithms.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/row_reader.h"
@@ -13,16 +16,22 @@
 
 namespace {
 
+std::vector<std::string_view> AlgorithmNames() {
+  std::vector<std::string_view> names;
+  for (const Algorithm& algorithm : kAlgorithms) names.push_back(algorithm.name);
+  return names;
+}
+
 class AlgorithmsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramRecords();
-    CurrentSettings.ScreenMode = "DiskVid";
+    CurrentSettings.ScreenMode = kScreenDiskVid;
     CurrentSettings.ViewStyle = "NORMAL";
     CurrentSettings.ZScale = 1.0;
   }
 
-  void Configure(const std::string& algorithm, int width, int repeat, int patternWidth) {
+  void Configure(std::string_view algorithm, int width, int repeat, int patternWidth) {
     CurrentSettings.Algorithm = algorithm;
     CurrentSettings.RepeatScale = static_cast<std::int16_t>(repeat);
     CurrentSettings.PatternWidth = static_cast<std::int16_t>(patternWidth);
@@ -80,7 +89,7 @@ TEST_F(AlgorithmsTest, FlatRowShowsThePatternHalfARepeatAlong) {
   std::vector<int> pattern(100);
   for (int i = 0; i < 100; ++i) pattern[i] = i;
   const std::vector<int> flat(300, 0);
-  for (const char* algorithm : {"LTR", "RTL", "SYMM", "LTR-EC", "LTR-ECX", "RTL-EC", "SYMM-EC"}) {
+  for (const std::string_view algorithm : AlgorithmNames()) {
     SetUp();
     Configure(algorithm, 300, 100, 100);
     const std::vector<int> output = Hide(pattern, flat);
@@ -201,7 +210,7 @@ TEST_F(AlgorithmsTest, ExtremeRowsStayInsideTheRows) {
                                           {2, 4096},    {4095, 2049}, {4096, 30}};
   std::mt19937 random(7);
   for (const ExtremeCase& size : sizes) {
-    for (const char* algorithm : {"LTR", "RTL", "SYMM", "LTR-EC", "LTR-ECX", "RTL-EC", "SYMM-EC"}) {
+    for (const std::string_view algorithm : AlgorithmNames()) {
       for (const char* view : {"NORMAL", "INVERT"}) {
         SetUp();
         CurrentSettings.ZScale = 2.0;

@@ -105,7 +105,7 @@ std::vector<std::uint8_t> FlatRowExpected(Rule pattern, int patternWidth, int pa
 inline std::vector<std::vector<bool>> CaptionMask(int videoMode, int width, int height) {
   std::vector<std::vector<bool>> mask(static_cast<std::size_t>(height),
                                       std::vector<bool>(static_cast<std::size_t>(width), false));
-  OpenGraphicsScreen("SVGA256", videoMode);
+  OpenGraphicsScreen(kScreenSvga256, videoMode);
   EXPECT_TRUE(GraphicsScreenOpen());
   ClearScreen();
   CurrentSettings.VideoMode = static_cast<std::int16_t>(videoMode);

@@ -350,7 +350,7 @@ TEST_P(HideWiringTest, EveryRowIsTheEnginesRowOfThatPatternRowAndInputRow) {
   ASSERT_EQ(RunWith(std::string(GetParam().keys) + "h0", {"\r", "q"}).code, 0);
 
   const std::vector<std::vector<bool>> mask = CaptionMask(0, 64, 40);
-  CurrentSettings.ScreenMode = "DiskVid";
+  CurrentSettings.ScreenMode = kScreenDiskVid;
   CurrentRow = RowGeometry{64, 32, CurrentSettings.RepeatScale / 2, 0};
   ExpectRowsWithCaption(
       OutputFile("HIDDEN.BMP"),

@@ -17,7 +17,7 @@ class RowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramRecords();
-    CurrentSettings.ScreenMode = "DiskVid";
+    CurrentSettings.ScreenMode = kScreenDiskVid;
     CurrentSettings.ViewStyle = "NORMAL";
   }
 

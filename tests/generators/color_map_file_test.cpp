@@ -122,8 +122,8 @@ TEST_F(ColorMapFileTest, ReplacesAnExistingMap) {
 TEST_F(ColorMapFileTest, SixteenColourGridShowsTheDevicesRandomColoursOverTheWalk) {
   const Palette walk = ExpectedWalk();
   // The 16 screen colours the same draws give the 16-colour screen.
-  CurrentSettings.ScreenMode = "SVGA16";
-  OpenGraphicsScreen("SVGA16", 3);
+  CurrentSettings.ScreenMode = kScreenSvga16;
+  OpenGraphicsScreen(kScreenSvga16, 3);
   SeedRandom(kGeneratorSeed);
   RandomisePalette(8);
   std::array<PresenterColour, 16> expected{};
@@ -150,12 +150,12 @@ TEST_F(ColorMapFileTest, SixteenColourGridShowsTheDevicesRandomColoursOverTheWal
 TEST_F(ColorMapFileTest, WithoutAGraphicsScreenTheMapIsWrittenAndNoGridShown) {
   const Palette walk = ExpectedWalk();
   struct Case {
-    const char* screenMode;
+    std::string_view screenMode;
     const char* keys;
     bool removeDrivers;
   };
-  for (const Case& c :
-       {Case{"DiskVid", "", false}, Case{"NeedDrv", "", false}, Case{"SVGA256", "2", true}}) {
+  for (const Case& c : {Case{kScreenDiskVid, "", false}, Case{kScreenNeedDrv, "", false},
+                        Case{kScreenSvga256, "2", true}}) {
     SCOPED_TRACE(c.screenMode);
     if (c.removeDrivers) std::filesystem::remove("SVGA256.BGI");
     CurrentSettings.ScreenMode = c.screenMode;

@@ -31,7 +31,7 @@ class GeneratorTest : public ::testing::Test {
     ResetProgramRecords();
     CopyDriverFiles();
     SeedRandom(kGeneratorSeed);
-    CurrentSettings.ScreenMode = "SVGA256";
+    CurrentSettings.ScreenMode = kScreenSvga256;
     CurrentSettings.InputName = "TORUS.BMP";
     CurrentSettings.PatternName = "PT1.BMP";
     CurrentSettings.OutputName = "HIDDEN.BMP";

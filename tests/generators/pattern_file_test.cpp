@@ -134,7 +134,7 @@ TEST_F(PatternFileTest, ShowsThePatternTheRightWayUpInTheLowerHalf) {
     Make(std::string(c.modeKey) + "x");
     const Picture picture = PictureOf(ReadSavedBmp("PTVORLAX.BMP"));
 
-    OpenGraphicsScreen("SVGA256", c.mode);
+    OpenGraphicsScreen(kScreenSvga256, c.mode);
     DrawText(0, 0, "Generating Pattern File PTVORLAX.BMP");  // start state: colour 255
     for (int n = 0; n < 100; ++n) {
       for (int i = 0; i < 100; ++i) WritePixel(i, ScreenMaxY() / 2 + n, picture.at(n).at(i));
@@ -171,12 +171,12 @@ TEST_F(PatternFileTest, WithoutAGraphicsScreenTheFileIsStillMade) {
   RandomisePalette(8);
   const Palette walk8 = OutputPalette;
   struct Case {
-    const char* screenMode;
+    std::string_view screenMode;
     const char* modeKey;
     bool removeDrivers;
   };
-  for (const Case& c : {Case{"DiskVid", "", false}, Case{"NeedDrv", "", false},
-                        Case{"SVGA256", "2", true}, Case{"SVGA16", "3", true}}) {
+  for (const Case& c : {Case{kScreenDiskVid, "", false}, Case{kScreenNeedDrv, "", false},
+                        Case{kScreenSvga256, "2", true}, Case{kScreenSvga16, "3", true}}) {
     SCOPED_TRACE(c.screenMode);
     if (c.removeDrivers) {
       std::filesystem::remove("SVGA256.BGI");

@@ -96,7 +96,7 @@ TEST_F(SaveShapeTest, ScreenShowsTheProgressRampAndTheSavedMessage) {
   EXPECT_EQ(bmp.pixels, std::vector<std::uint8_t>(640 * 480, 0));
 
   ASSERT_FALSE(screen.empty());
-  OpenGraphicsScreen("SVGA256", 2);
+  OpenGraphicsScreen(kScreenSvga256, 2);
   for (int y = 0; y < 480; ++y) WritePixel(0, y, y % 256);
   SetDrawColour(12);
   SetTextAlign(HorizontalAlign::Centre, VerticalAlign::Centre);
@@ -144,7 +144,7 @@ TEST_F(SaveShapeTest, FileTakesThePaletteAsTheControlsLeaveIt) {
 }
 
 TEST_F(SaveShapeTest, SixteenColourScreenKeepsTheLowFourBits) {
-  CurrentSettings.ScreenMode = "SVGA16";
+  CurrentSettings.ScreenMode = kScreenSvga16;
   Save("0Tx");  // 320 x 200 x 16
   const SavedBmp bmp = ReadSavedBmp("VORLAX.BMP");
   ASSERT_EQ(bmp.Width(), 320);
@@ -167,14 +167,15 @@ TEST_F(SaveShapeTest, ReplacesAnExistingFileAndTouchesNoPatternSetting) {
 
 TEST_F(SaveShapeTest, WithoutAGraphicsScreenItIsRefusedBeforeAnythingChanges) {
   struct Case {
-    const char* screenMode;
+    std::string_view screenMode;
     const char* keys;  // the video mode menu's key, where graphics start asks
     bool removeDrivers;
     const char* named;  // what the reason names
   };
   for (const Case& c :
-       {Case{"DiskVid", "", false, "SVGA256 or SVGA16"}, Case{"NeedDrv", "", false, "driver"},
-        Case{"SVGA256", "2", true, "SVGA256"}, Case{"SVGA16", "3", true, "SVGA16"}}) {
+       {Case{kScreenDiskVid, "", false, "SVGA256 or SVGA16"},
+        Case{kScreenNeedDrv, "", false, "driver"}, Case{kScreenSvga256, "2", true, "SVGA256"},
+        Case{kScreenSvga16, "3", true, "SVGA16"}}) {
     SCOPED_TRACE(c.screenMode);
     if (c.removeDrivers) {
       std::filesystem::remove("SVGA256.BGI");

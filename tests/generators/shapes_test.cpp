@@ -62,7 +62,7 @@ constexpr ModeCase k320x200{0, 320, 200, 8600};
 class ShapeTest : public GeneratorTest {
  protected:
   void Open(const ModeCase& m) {
-    GeneratorTest::Open("SVGA256", m.mode);
+    GeneratorTest::Open(kScreenSvga256, m.mode);
     ASSERT_EQ(ScreenMaxX(), m.width - 1);
     ASSERT_EQ(ScreenMaxY(), m.height - 1);
   }
@@ -311,7 +311,7 @@ TEST_F(ShapeTest, TestPatternHoldsAllColoursInBoxesWithTheBottomRowsLeftZero) {
   };
   for (const Case& c : {Case{2, 40, 30}, Case{3, 50, 37}, Case{0, 20, 12}}) {
     SCOPED_TRACE(c.mode);
-    GeneratorTest::Open("SVGA256", c.mode);
+    GeneratorTest::Open(kScreenSvga256, c.mode);
     Draw("T");
     const int w = c.boxWidth, g = c.boxHeight;
     for (int a = 0; a < 16; ++a) {

@@ -18,13 +18,14 @@ TEST_F(GraphicsTest, EveryModeOfBothDriversOpensAtItsSize) {
       {true, 5, 1024, 768, 10000},   {true, 6, 1280, 1024, 10000},
   };
   for (const ModeCase& c : cases) {
-    SCOPED_TRACE(std::string(c.sixteen ? "SVGA16" : "SVGA256") + " mode " + std::to_string(c.mode));
+    SCOPED_TRACE(std::string(c.sixteen ? kScreenSvga16 : kScreenSvga256) + " mode " +
+                 std::to_string(c.mode));
     const VideoModeInfo& info = ModeInfo(c.sixteen, c.mode);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
     EXPECT_EQ(info.aspect, c.aspect);
 
-    OpenGraphicsScreen(c.sixteen ? "SVGA16" : "SVGA256", c.mode);
+    OpenGraphicsScreen(c.sixteen ? kScreenSvga16 : kScreenSvga256, c.mode);
     ASSERT_TRUE(GraphicsScreenOpen());
     EXPECT_EQ(SixteenColourScreen(), c.sixteen);
     EXPECT_EQ(ScreenMaxX(), c.width - 1);
@@ -41,7 +42,7 @@ TEST_F(GraphicsTest, EveryModeOfBothDriversOpensAtItsSize) {
 TEST_F(GraphicsTest, ModesOutsideTheTableOpenNothing) {
   for (int mode : {-1, 7, 1000}) {
     EXPECT_EQ(ModeInfo(false, mode).width, 0);
-    OpenGraphicsScreen("SVGA256", mode);
+    OpenGraphicsScreen(kScreenSvga256, mode);
     EXPECT_FALSE(GraphicsScreenOpen());
   }
   EXPECT_EQ(presenter.Opens(), 0);
@@ -50,7 +51,7 @@ TEST_F(GraphicsTest, ModesOutsideTheTableOpenNothing) {
 // Whatever the screen before was left with, a new screen starts the same way.
 TEST_F(GraphicsTest, OpeningStartsFromTheSameStateEveryTime) {
   for (bool sixteen : {false, true}) {
-    SCOPED_TRACE(sixteen ? "SVGA16" : "SVGA256");
+    SCOPED_TRACE(sixteen ? kScreenSvga16 : kScreenSvga256);
     Open256(0);
     SetDrawColour(3);
     SetSolidFill(4);

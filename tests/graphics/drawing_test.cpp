@@ -198,7 +198,7 @@ TEST_F(GraphicsTest, DrawCircleSquashesTheVerticalRadiusByTheAspect) {
                         {true, 1, 50, 22},  {true, 2, 33, 25},  {false, 0, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " radius " + std::to_string(c.radius));
-    OpenGraphicsScreen(c.sixteen ? "SVGA16" : "SVGA256", c.mode);
+    OpenGraphicsScreen(c.sixteen ? kScreenSvga16 : kScreenSvga256, c.mode);
     DrawCircle(150, 100, c.radius);
     const Bounds b = DrawnBounds();
     EXPECT_EQ(b.top, 100 - c.vertical);

@@ -27,9 +27,9 @@ void ExpectNoScreen(const HeadlessPresenter& presenter) {
 
 TEST_F(GraphicsTest, MissingDriverFileOpensNoScreen) {
   fs::remove("SVGA256.BGI");
-  OpenGraphicsScreen("SVGA256", 0);
+  OpenGraphicsScreen(kScreenSvga256, 0);
   ExpectNoScreen(presenter);
-  OpenGraphicsScreen("SVGA16", 0);  // the other file is still there
+  OpenGraphicsScreen(kScreenSvga16, 0);  // the other file is still there
   EXPECT_TRUE(GraphicsScreenOpen());
 }
 
@@ -65,7 +65,7 @@ TEST_F(GraphicsTest, MalformedDriverFilesOpenNoScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteTextFile("SVGA256.BGI", c.text);
-    OpenGraphicsScreen("SVGA256", 0);
+    OpenGraphicsScreen(kScreenSvga256, 0);
     ExpectNoScreen(presenter);
   }
 }
@@ -74,16 +74,16 @@ TEST_F(GraphicsTest, DriverFileMayUseCommentsCrLfAndLowerCaseName) {
   fs::remove("SVGA16.BGI");
   WriteTextFile("svga16.bgi", kHeader + "# a comment\r\n\r\n  name SVGA16\r\ncolours\t16\r\n" +
                                   "mode 3 640 480 10000");  // no line end at the end
-  OpenGraphicsScreen("SVGA16", 3);
+  OpenGraphicsScreen(kScreenSvga16, 3);
   EXPECT_TRUE(GraphicsScreenOpen());
   EXPECT_EQ(ScreenMaxX(), 639);
 }
 
 TEST_F(GraphicsTest, ModeTheFileLacksOpensNoScreen) {
   WriteTextFile("SVGA256.BGI", kGood256);
-  OpenGraphicsScreen("SVGA256", 1);
+  OpenGraphicsScreen(kScreenSvga256, 1);
   ExpectNoScreen(presenter);
-  OpenGraphicsScreen("SVGA256", 0);
+  OpenGraphicsScreen(kScreenSvga256, 0);
   EXPECT_TRUE(GraphicsScreenOpen());
 }
 
@@ -101,7 +101,7 @@ TEST_F(GraphicsTest, DriverFileIsReadAgainAtEveryOpening) {
   Open256(2);
   CloseGraphicsScreen();
   fs::remove("SVGA256.BGI");
-  OpenGraphicsScreen("SVGA256", 2);
+  OpenGraphicsScreen(kScreenSvga256, 2);
   EXPECT_FALSE(GraphicsScreenOpen());
   CopyDriverFiles();
   Open256(2);
@@ -110,7 +110,7 @@ TEST_F(GraphicsTest, DriverFileIsReadAgainAtEveryOpening) {
 TEST_F(GraphicsTest, DriverFileThatIsADirectoryOpensNoScreen) {
   fs::remove("SVGA256.BGI");
   fs::create_directory("SVGA256.BGI");
-  OpenGraphicsScreen("SVGA256", 0);
+  OpenGraphicsScreen(kScreenSvga256, 0);
   ExpectNoScreen(presenter);
 }
 

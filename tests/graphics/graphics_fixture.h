@@ -9,6 +9,7 @@
 #include "display/graphics.h"
 #include "platform/backends/headless_presenter.h"
 #include "shell/records.h"
+#include "shell/settings.h"
 #include "tests/support/whole_program.h"
 
 class GraphicsTest : public ::testing::Test {
@@ -25,11 +26,11 @@ class GraphicsTest : public ::testing::Test {
   }
 
   void Open256(int mode) {
-    OpenGraphicsScreen("SVGA256", mode);
+    OpenGraphicsScreen(kScreenSvga256, mode);
     ASSERT_TRUE(GraphicsScreenOpen());
   }
   void Open16(int mode) {
-    OpenGraphicsScreen("SVGA16", mode);
+    OpenGraphicsScreen(kScreenSvga16, mode);
     ASSERT_TRUE(GraphicsScreenOpen());
   }
 

@@ -22,8 +22,8 @@ const Rgb kStandard[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 17
 
 TEST_F(GraphicsTest, BothKindsStartWithTheSixteenStandardColours) {
   for (bool sixteen : {false, true}) {
-    SCOPED_TRACE(sixteen ? "SVGA16" : "SVGA256");
-    OpenGraphicsScreen(sixteen ? "SVGA16" : "SVGA256", 0);
+    SCOPED_TRACE(sixteen ? kScreenSvga16 : kScreenSvga256);
+    OpenGraphicsScreen(sixteen ? kScreenSvga16 : kScreenSvga256, 0);
     PresentFrame();
     for (int i = 0; i < 16; ++i) {
       SCOPED_TRACE(i);
