@@ -1,6 +1,7 @@
 #pragma once
 // The commands of the command line, each run on options already parsed and checked for form.
 // A command that fails throws a CommandFailure (app/cli_console.h).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -50,7 +51,11 @@ inline constexpr std::array<Shape, 7> kShapes = {{{"doughnut", 'D'},
                                                   {"columns", 'C'},
                                                   {"message", 'M', true},
                                                   {"test", 'T'}}};
-const Shape* FindShape(std::string_view name);  // nothing for a name of none
+// Nothing for a name of none.
+constexpr const Shape* FindShape(std::string_view name) {
+  const auto found = std::ranges::find(kShapes, name, &Shape::name);
+  return found == kShapes.end() ? nullptr : &*found;
+}
 
 struct ShapeOptions {
   std::string name;  // a name of kShapes

@@ -1,7 +1,6 @@
 // vorlax shape, pattern and map: the generators of key G, run in-process. They write under their
 // fixed names in the current folder, so each runs in a temporary folder of its own beside the
 // output, and its file then takes the output's name.
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,11 +56,6 @@ void Generate(AnsweringConsole& console, const TemporaryFolder& folder, std::str
 }
 
 }  // namespace
-
-const Shape* FindShape(std::string_view name) {
-  const auto found = std::ranges::find(kShapes, name, &Shape::name);
-  return found == kShapes.end() ? nullptr : &*found;
-}
 
 void RunShape(const ShapeOptions& options) {
   const PictureKind kind = OutputPictureKind(options.output);
