@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/backends/terminal_crash.h"
 #include "platform/backends/tone.h"
 #include "platform/key_codes.h"
 #include "platform/signals.h"
@@ -52,6 +53,14 @@ std::terminate_handler previousTerminate = nullptr;
 // Set from a picture's thread, written by whichever way the program leaves.
 std::mutex restoreMutex;
 std::string restoreBytes;
+// What ending curses sends the terminal, as bytes taken from its description at the start: a
+// crash writes them, after restoreBytes, from a signal handler that cannot call curses.
+std::string cursesReset;
+bool crashArmed = false;  // with restoreMutex: the terminal is taken, a crash gives it back
+
+void ArmCrashWithRestore() {
+  if (crashArmed) ArmCrashRestore(restoreBytes + cursesReset);
+}
 
 void WriteToTerminal(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -71,6 +80,38 @@ void LeaveCurses() {
     restoreBytes.clear();
   }
   endwin();
+  std::lock_guard lock(restoreMutex);
+  crashArmed = false;
+  DisarmCrashRestore();
+}
+
+// A terminal description's string without its padding ("$<5>", "$<2*/>"): a delay for slow
+// terminals, which tputs would wait out and which no terminal of today needs.
+std::string WithoutPadding(std::string_view text) {
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.substr(at, 2) == "$<") {
+      const std::size_t end = text.find('>', at);
+      if (end != std::string_view::npos && text.find_first_not_of("0123456789.*/", at + 2) == end) {
+        at = end;
+        continue;
+      }
+    }
+    bytes.push_back(text[at]);
+  }
+  return bytes;
+}
+
+// The capabilities that undo what the program set (attributes and colours, a hidden cursor, the
+// keypad's mode, the alternate screen), as the terminal description spells them.
+std::string CursesResetBytes() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    const char* text = tigetstr(name);
+    if (text != nullptr && text != reinterpret_cast<char*>(-1)) bytes += WithoutPadding(text);
+  }
+  bytes.push_back('\r');
+  return bytes;
 }
 
 // An exception nobody caught skips the destructor: give the terminal back before the abort.
@@ -147,6 +188,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 void SetTerminalRestore(std::string bytes) {
   std::lock_guard lock(restoreMutex);
   restoreBytes = std::move(bytes);
+  ArmCrashWithRestore();
 }
 
 int DosAltKey(int key) {
@@ -255,12 +297,14 @@ TerminalConsole::TerminalConsole() {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 
-  // Before curses starts, so that it leaves these signals to us.
+  // Before curses starts, so that it leaves these signals to us, and has changed no mode yet.
   CatchEndSignals();
+  CatchCrashSignals(STDOUT_FILENO);
   terminal = newterm(nullptr, stdout, stdin);
   // A terminal type without a description: nearly every terminal understands xterm's.
   if (terminal == nullptr) terminal = newterm("xterm", stdout, stdin);
   if (terminal == nullptr) {
+    ReleaseCrashSignals();
     ReleaseEndSignals();
     std::setlocale(LC_CTYPE, previousLocale_.c_str());
     throw std::runtime_error("Unable to use this terminal: its type (TERM) is unknown");
@@ -282,6 +326,10 @@ TerminalConsole::TerminalConsole() {
   meta(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   if (has_colors()) start_color();
+  cursesReset = CursesResetBytes();
+  std::lock_guard lock(restoreMutex);
+  crashArmed = true;
+  ArmCrashWithRestore();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -289,6 +337,7 @@ TerminalConsole::~TerminalConsole() {
   if (terminal != nullptr) delscreen(terminal);
   terminal = nullptr;
   std::set_terminate(previousTerminate);
+  ReleaseCrashSignals();
   ReleaseEndSignals();
   std::setlocale(LC_CTYPE, previousLocale_.c_str());
 }

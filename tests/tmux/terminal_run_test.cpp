@@ -65,6 +65,22 @@ class TerminalRunTest : public ::testing::Test {
   }
   void Type(const std::string& text) const { Tmux("send-keys -t vorlax -l " + Quoted(text)); }
   void Press(const std::string& key) const { Tmux("send-keys -t vorlax " + Quoted(key)); }
+  // The pane's modes that a program may change: the alternate screen, the cursor shown, the
+  // cursor keys' and the keypad's modes.
+  std::string PaneModes() const {
+    return Output("tmux -S " + Quoted(socket_) + " display-message -p -t vorlax " +
+                  Quoted("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}") +
+                  " 2>/dev/null");
+  }
+  // The shell's terminal modes as stty saves them (its -g form), run in the pane.
+  std::string SavedModes() const {
+    fs::remove(root_ / "stty.txt");
+    Type("stty -g > ../stty.tmp && mv ../stty.tmp ../stty.txt");
+    Press("Enter");
+    std::string modes;
+    WaitFor([&] { return !(modes = FileText(root_ / "stty.txt")).empty(); });
+    return modes;
+  }
   void Resize(int columns, int rows) const {
     Tmux("resize-window -t vorlax -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
@@ -179,6 +195,32 @@ TEST_F(TerminalRunTest, TerminatingSignalsEndTheProgramAsCtrlBreakDoes) {
     ASSERT_EQ(kill(id, signal), 0);
     EXPECT_EQ(ExitCode(), 255);
     EXPECT_NE(Pane().find("^C"), std::string::npos) << Pane();
+  }
+  ExpectTerminalRestored();
+}
+
+// A crash skips every way out that gives the terminal back: the program gives it back from the
+// signal's handler, and still dies of the signal, as the shell sees.
+TEST_F(TerminalRunTest, ACrashGivesTheTerminalBackAndTheShellSeesTheSignal) {
+  Type("ulimit -c 0");  // no core files in the folder
+  Press("Enter");
+  const std::string shellModes = SavedModes();
+  ASSERT_FALSE(shellModes.empty());
+  const std::string paneModes = PaneModes();
+  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    SCOPED_TRACE(signal);
+    Type("clear");
+    Press("Enter");
+    // The address sanitizer would take the faults and end with its own report and exit code.
+    StartProgram("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
+    ReachMainMenu();
+    EXPECT_NE(PaneModes(), paneModes);  // the program has the terminal in modes of its own
+    const int id = ProgramId();
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(kill(id, signal), 0);
+    EXPECT_EQ(ExitCode(), 128 + signal);
+    EXPECT_EQ(PaneModes(), paneModes);
+    EXPECT_EQ(SavedModes(), shellModes);
   }
   ExpectTerminalRestored();
 }
