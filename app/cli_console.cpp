@@ -101,6 +101,7 @@ void FailCommand(std::string message, int code) {
 
 void StartAsFreshProgram() {
   ResetProgramRecords();
+  UseBuiltInDrivers(true);
   SetTextColour(kWhite);
   CurrentSettings.ScreenMode = kScreenSvga256;
 }
@@ -110,7 +111,6 @@ void RunInProgram(AnsweringConsole& console, const UserNames& names,
   NoPicture picture;
   InstallConsole(&console);
   InstallPresenter(&picture);
-  UseBuiltInDrivers(true);
   std::optional<CommandFailure> failure;
   try {
     work();

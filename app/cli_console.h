@@ -68,11 +68,11 @@ struct CommandFailure {
 // The names the program is handed (temporary files among them) as the user gave them.
 using UserNames = std::map<std::string, std::string>;
 
-// Runs `work` with the program's records as a fresh program has them (after `prepare`, which may
-// use the records too), `console` and no picture, the 256-colour screen mode and the built-in
-// drivers. The program's own run-time errors and refusals become a CommandFailure that names
-// the user's files.
+// Runs `work`, which starts the program's part with StartAsFreshProgram, with `console` and no
+// picture. The program's own run-time errors and refusals become a CommandFailure that names the
+// user's files.
 void RunInProgram(AnsweringConsole& console, const UserNames& names,
                   const std::function<void()>& work);
-// The records as a fresh program has them, the screen mode SVGA256; for the start of `work`.
+// The records as a fresh program has them, the screen mode SVGA256 and the built-in drivers;
+// for the start of `work`.
 void StartAsFreshProgram();

@@ -250,6 +250,7 @@ void ResetGraphicsDevice() {
   if (Device.open && presenter) presenter->Close();
   Device = GraphicsDevice{};
   Device.presenter = presenter;
+  clockHook = nullptr;
 }
 
 void SetGraphicsClock(GraphicsClock clock) {

@@ -67,7 +67,8 @@ void ShowScreenStatus(std::string_view status);
 std::span<const std::uint8_t> Framebuffer();
 PresenterColour ScreenColour(int index);  // 8-bit colour the screen shows for an index now
 int DrawColour();
-void ResetGraphicsDevice();  // closed, adapter 9, nothing installed but the presenter
+// Closed, adapter 9, the steady clock; nothing installed but the presenter.
+void ResetGraphicsDevice();
 
 // Tests: the clock that paces the frames (nullptr: the steady clock).
 using GraphicsClock = std::chrono::steady_clock::time_point (*)();

@@ -8,6 +8,8 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
 
 // How many threads compute a run's rows where rows are independent of each other: 0 (the
 // default) as many as the machine has, -1 none beside the files' reads (one row at a time).
+// How the machine is used, chosen by a test before it runs the program, which starts with
+// ResetProgramRecords: so the reset leaves it, and the test sets it back.
 void SetRowThreads(int threads);
 // Starts those threads now, and has them take the rows' memory while the program goes on: at the
 // start of a run, while its input is shown, and at the program's start where a desktop window

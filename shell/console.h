@@ -18,6 +18,7 @@ struct PictureHooks {
   void (*present)() = nullptr;
   void (*waitFrame)() = nullptr;
 };
+// Installed with the presenter, they stay with it through ResetProgramRecords.
 void InstallPictureHooks(PictureHooks hooks);
 ConsoleBackend& Console();
 TextScreen& ConsoleScreen();

@@ -2,6 +2,7 @@
 
 #include "bitmap/bmp.h"
 #include "bitmap/row_reader.h"
+#include "display/driver_file.h"
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "engine/rows.h"
@@ -23,5 +24,6 @@ void ResetProgramRecords() {
   Depths = DepthTable{};
   ResetConsole();
   ResetGraphicsDevice();
+  UseBuiltInDrivers(false);
   ResetRandom();
 }
