@@ -36,9 +36,11 @@
 #include "platform/console_backend.h"
 #include "platform/exit.h"
 #include "shell/console.h"
+#include "shell/file_dialogs.h"
 #include "shell/random.h"
 #include "shell/records.h"
 #include "shell/refusal.h"
+#include "shell/refusal_screen.h"
 #include "shell/settings.h"
 
 namespace fs = std::filesystem;

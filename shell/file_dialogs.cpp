@@ -1,9 +1,12 @@
 #include "shell/file_dialogs.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "bitmap/bmp.h"
+#include "bitmap/picture_headers.h"
 #include "platform/directory.h"
 #include "shell/console.h"
 #include "shell/refusal.h"
@@ -39,6 +42,11 @@ void AskNameToRead(const NameDialog& dialog, FileName& name) {
   FindFileOrNul(name);
 }
 
+bool FitsSixteenBits(std::int32_t value) {
+  return value >= std::numeric_limits<std::int16_t>::min() &&
+         value <= std::numeric_limits<std::int16_t>::max();
+}
+
 }  // namespace
 
 void ListFiles(std::string_view mask) {
@@ -71,6 +79,22 @@ void AskPatternName() {
     RefuseOperation("Pattern " + name + ": width " + std::to_string(PatternHeaders.info.biWidth) +
                     " lies outside -32768..32767");
   }
+}
+
+bool LoadPatternWidth() {
+  BinaryFile file;
+  file.OpenRead(CurrentSettings.PatternName);
+  ReadPictureHeaders({file, CurrentSettings.PatternName, PatternHeaders}, PictureUse::Describe);
+  file.Close();
+  const std::int32_t width = PatternHeaders.info.biWidth;
+  if (!FitsSixteenBits(width)) {
+    // Such a width cannot be held as a repeat scale; the pattern is dropped rather than wrapped.
+    CurrentSettings.PatternName = "NUL";
+    return false;
+  }
+  CurrentSettings.PatternWidth = static_cast<std::int16_t>(width);
+  CurrentSettings.RepeatScale = static_cast<std::int16_t>(width);
+  return true;
 }
 
 void AskOutputName() {

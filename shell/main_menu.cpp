@@ -16,6 +16,7 @@
 #include "shell/effect_dialogs.h"
 #include "shell/file_dialogs.h"
 #include "shell/refusal.h"
+#include "shell/refusal_screen.h"
 #include "shell/settings.h"
 
 namespace {

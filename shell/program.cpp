@@ -9,6 +9,7 @@
 #include "shell/records.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
+#include "shell/start_up.h"
 
 namespace {
 

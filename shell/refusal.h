@@ -1,6 +1,7 @@
 #pragma once
 // An operation that cannot go on with its files says why, once, and the program returns to the
-// main menu after a key. Files held by the operation are closed as the refusal unwinds.
+// main menu after a key (ReportRefusal shows it). Files held by the operation are closed as the
+// refusal unwinds.
 #include <string>
 
 struct OperationRefused {
@@ -8,6 +9,3 @@ struct OperationRefused {
 };
 
 [[noreturn]] void RefuseOperation(std::string reason);
-
-// Shows a refusal on the text screen (graphics closed first) and waits for a key.
-void ReportRefusal(const OperationRefused& refusal);

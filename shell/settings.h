@@ -42,12 +42,7 @@ extern Settings CurrentSettings;
 // shows the text sketch.
 bool DiskVideo();
 
-void StartUp();
 void FindFileOrNul(FileName& name);  // first matching entry of the current directory, or "NUL"
-// PatternHeaders, PatternWidth and RepeatScale from the file PatternName. A biWidth outside
-// -32768..32767 cannot be a repeat scale: the pattern becomes "NUL", the widths stay, and the
-// result is false.
-bool LoadPatternWidth();
-void PollStopKey();  // Esc or Q waiting: StopRequested := true; never waits
-void WriteTitle();   // the two-row title block
+void PollStopKey();                  // Esc or Q waiting: StopRequested := true; never waits
+void WriteTitle();                   // the two-row title block
 void WriteHighlighted(std::string_view text);
