@@ -297,7 +297,8 @@ TerminalConsole::TerminalConsole() {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 
-  // Before curses starts, so that it leaves these signals to us, and has changed no mode yet.
+  // Before curses starts: it leaves these signals to us, and a crash puts back the terminal's
+  // modes as they are now.
   CatchEndSignals();
   CatchCrashSignals(STDOUT_FILENO);
   terminal = newterm(nullptr, stdout, stdin);
