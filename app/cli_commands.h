@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "display/dialog_answers.h"
 #include "engine/algorithms.h"
 
-// Where the colours of a finished picture come from: the palette keys a user would press.
+// Where the colours of a finished picture come from: what the palette keys would give.
 struct PaletteChoice {
   enum class Source { Pattern, Grey, Map, Random };
   Source source = Source::Pattern;
@@ -76,9 +77,10 @@ struct MapOptions {
   std::optional<std::uint64_t> seed;
 };
 
-class AnsweringConsole;
-// The palette keys a user would press at the beep for this choice, as the console's next answers.
-void AnswerPaletteKeys(AnsweringConsole& console, const PaletteChoice& choice);
+// The colours a finished picture takes for this choice, as the palette keys would give them.
+ChosenColours ColoursOf(const PaletteChoice& choice);
+// The video mode of --mode, or the menu's own proposal without it.
+VideoModeAnswer VideoModeOf(const std::optional<int>& mode);
 
 // The depth scale of PNG depth pictures when --depth-max is not given: a third of the repeat
 // width, so that the nearest points' copies stand two thirds of a repeat apart.

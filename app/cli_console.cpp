@@ -57,41 +57,26 @@ std::string RunTimeErrorMessage(const ProgramExit& exit) {
 
 }  // namespace
 
-AnsweringConsole::AnsweringConsole() {
+CommandConsole::CommandConsole() {
   CatchEndSignals();
 }
 
-AnsweringConsole::~AnsweringConsole() {
+CommandConsole::~CommandConsole() {
   ReleaseEndSignals();
 }
 
-void AnsweringConsole::Answer(int key, std::function<void()> first) {
-  answers_.push_back(PlannedAnswer{key, std::move(first)});
-}
-
-void AnsweringConsole::Type(std::string_view text) {
-  for (const char c : text) Answer(static_cast<unsigned char>(c));
-  Answer(kKeyEnter);
-}
-
-int AnsweringConsole::WaitKey(const TextScreen&, int) {
+int CommandConsole::WaitKey(const TextScreen&, int) {
   if (EndSignalArrived()) return kKeyBreak;
-  if (answers_.empty()) {
-    unanswered_ = true;
-    return kKeyBreak;
-  }
-  PlannedAnswer answer = std::move(answers_.front());
-  answers_.pop_front();
-  if (answer.first) answer.first();
-  return answer.key;
+  waited_ = true;
+  return kKeyBreak;
 }
 
-int AnsweringConsole::PollKey(const TextScreen&) {
+int CommandConsole::PollKey(const TextScreen&) {
   if (onPoll_) onPoll_();
   return kKeyNone;
 }
 
-bool AnsweringConsole::BreakPending() {
+bool CommandConsole::BreakPending() {
   return EndSignalArrived();
 }
 
@@ -106,7 +91,7 @@ void StartAsFreshProgram() {
   CurrentSettings.ScreenMode = kScreenSvga256;
 }
 
-void RunInProgram(AnsweringConsole& console, const UserNames& names,
+void RunInProgram(CommandConsole& console, const UserNames& names,
                   const std::function<void()>& work) {
   NoPicture picture;
   InstallConsole(&console);
@@ -115,8 +100,8 @@ void RunInProgram(AnsweringConsole& console, const UserNames& names,
   try {
     work();
   } catch (const ProgramExit& exit) {
-    if (console.Unanswered()) {
-      failure = CommandFailure{"internal error: the operation waited for a key it was not given"};
+    if (console.Waited()) {
+      failure = CommandFailure{"internal error: the operation waited for a key"};
     } else if (exit.code == 255) {
       failure = CommandFailure{"interrupted", kInterruptedStatus};
     } else {

@@ -1,8 +1,7 @@
 #pragma once
-// The command line runs the program's own operations in-process. Its console shows nothing and
-// makes no sound: it answers each key wait from a list made beforehand, as a user at the keyboard
-// would, never presses the stop key, and keeps the text the operation writes.
-#include <deque>
+// The command line runs the program's own operations in-process, handing them its decisions as
+// values. Its console shows nothing and makes no sound, never presses the stop key and keeps the
+// text the operation writes; an operation that still waits for a key is a fault of the command.
 #include <functional>
 #include <map>
 #include <string>
@@ -11,22 +10,19 @@
 #include "platform/console_backend.h"
 #include "platform/presenter.h"
 
-class AnsweringConsole : public ConsoleBackend {
+class CommandConsole : public ConsoleBackend {
  public:
   // Terminating signals end the operation as Ctrl-Break does while the console exists.
-  AnsweringConsole();
-  ~AnsweringConsole() override;
-  AnsweringConsole(const AnsweringConsole&) = delete;
-  AnsweringConsole& operator=(const AnsweringConsole&) = delete;
+  CommandConsole();
+  ~CommandConsole() override;
+  CommandConsole(const CommandConsole&) = delete;
+  CommandConsole& operator=(const CommandConsole&) = delete;
 
-  // The next key wait gets `key`; `first` runs at that wait before the key is taken.
-  void Answer(int key, std::function<void()> first = {});
-  void Type(std::string_view text);  // one answer per character, then Enter
   // Called at every poll for the stop key, which the row loops make once per row.
   void OnPoll(std::function<void()> poll) { onPoll_ = std::move(poll); }
   const std::string& Text() const { return text_; }
-  // A key wait came that no answer was planned for; it was answered as Ctrl-Break.
-  bool Unanswered() const { return unanswered_; }
+  // The operation waited for a key; the wait was answered as Ctrl-Break.
+  bool Waited() const { return waited_; }
 
   int WaitKey(const TextScreen& screen, int timeoutMs) override;
   int PollKey(const TextScreen& screen) override;
@@ -38,14 +34,9 @@ class AnsweringConsole : public ConsoleBackend {
   void TextWritten(std::string_view text) override { text_.append(text); }
 
  private:
-  struct PlannedAnswer {
-    int key;
-    std::function<void()> first;
-  };
-  std::deque<PlannedAnswer> answers_;
   std::function<void()> onPoll_;
   std::string text_;
-  bool unanswered_ = false;
+  bool waited_ = false;
 };
 
 // The picture of the graphics device goes nowhere: no window, no terminal.
@@ -71,7 +62,7 @@ using UserNames = std::map<std::string, std::string>;
 // Runs `work`, which starts the program's part with StartAsFreshProgram, with `console` and no
 // picture. The program's own run-time errors and refusals become a CommandFailure that names the
 // user's files.
-void RunInProgram(AnsweringConsole& console, const UserNames& names,
+void RunInProgram(CommandConsole& console, const UserNames& names,
                   const std::function<void()>& work);
 // The records as a fresh program has them, the screen mode SVGA256 and the built-in drivers;
 // for the start of `work`.

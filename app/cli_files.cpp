@@ -105,21 +105,6 @@ void TemporaryFile::MoveInto(const std::string& output) {
   moved_ = true;
 }
 
-TemporaryFolder::TemporaryFolder(const std::string& output) {
-  std::string name = TemporaryTemplate(output);
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    FailCommand(output + ": cannot create a temporary folder beside it: " + SystemWords(errno));
-  }
-  path_ = fs::absolute(buffer.data()).string();
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 void MoveIntoPlace(const std::string& from, const std::string& output) {
   // A run told to end after its last console operation still leaves nothing behind.
   if (EndSignalArrived()) FailCommand("interrupted; " + output + " was not written", 130);
@@ -135,22 +120,4 @@ void MoveIntoPlace(const std::string& from, const std::string& output) {
   if (std::rename(from.c_str(), output.c_str()) != 0) {
     FailCommand(output + ": cannot write: " + SystemWords(errno));
   }
-}
-
-WorkingFolder::WorkingFolder(const std::string& folder) {
-  previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous_ < 0 || ::chdir(folder.c_str()) != 0) {
-    const int error = errno;
-    if (previous_ >= 0) ::close(previous_);
-    previous_ = -1;
-    FailCommand(folder + ": cannot work in the temporary folder: " + SystemWords(error));
-  }
-}
-
-WorkingFolder::~WorkingFolder() {
-  if (previous_ < 0) return;
-  if (::fchdir(previous_) != 0) {
-    // The folder that was current has gone meanwhile: the command ends in the one it is in.
-  }
-  ::close(previous_);
 }

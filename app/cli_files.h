@@ -37,33 +37,5 @@ class TemporaryFile {
   bool moved_ = false;
 };
 
-// A new empty folder beside `output`, for operations that write under fixed names; removed with
-// what it holds when the object goes.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(const std::string& output);
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Moves a whole file (synced to the disk first) to the output's name.
 void MoveIntoPlace(const std::string& from, const std::string& output);
-
-// The current folder is `folder` while the object lives, for operations that write under fixed
-// names in the current folder; the one before comes back however the operation ends.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& folder);
-  ~WorkingFolder();
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
- private:
-  int previous_ = -1;
-};

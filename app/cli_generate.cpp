@@ -1,19 +1,13 @@
-// vorlax shape, pattern and map: the generators of key G, run in-process. They write under their
-// fixed names in the current folder, so each runs in a temporary folder of its own beside the
-// output, and its file then takes the output's name.
-#include <filesystem>
+// vorlax shape, pattern and map: the generators of key G, run in-process on a file of their own
+// beside the output (given as their file's name), which then takes the output's name.
 #include <string>
-#include <string_view>
 
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_files.h"
 #include "app/cli_pictures.h"
 #include "generators/generators.h"
-#include "shell/console.h"
 #include "shell/random.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,33 +19,32 @@ void Seed(const std::optional<std::uint64_t>& seed) {
   }
 }
 
-// The generator's file, made in `folder` under `fixedName`, as the output: moved as it is, or
-// written as a PNG first.
-void Deliver(const TemporaryFolder& folder, std::string_view fixedName, PictureKind kind,
-             const std::string& output) {
-  const std::string made = (fs::path(folder.Path()) / fixedName).string();
+// The generator's file as the output: moved as it is, or written as a PNG first.
+void Deliver(TemporaryFile& made, PictureKind kind, const std::string& output, UserNames& names) {
   if (kind == PictureKind::Bmp) {
-    MoveIntoPlace(made, output);
+    made.MoveInto(output);
     return;
   }
-  const std::string png = (fs::path(folder.Path()) / "OUTPUT.PNG").string();
-  WriteBmpAsPng(made, png);
-  MoveIntoPlace(png, output);
+  TemporaryFile png(output);
+  names[png.Path()] = output;
+  WriteBmpAsPng(made.Path(), png.Path());
+  png.MoveInto(output);
 }
 
-// One generator run as a fresh program would run it, with the keys the console answers: `make`
-// writes its file under `fixedName` in `folder`, which is then delivered as the output.
-void Generate(AnsweringConsole& console, const TemporaryFolder& folder, std::string_view fixedName,
-              PictureKind kind, const std::string& output, const std::optional<std::uint64_t>& seed,
-              void (*make)()) {
-  RunInProgram(console, {{std::string(fixedName), output}}, [&] {
+// One generator run as a fresh program would run it, given the dialogs' answers: `make` writes
+// its file under the name in `request`, which is then delivered as the output.
+template <typename Make>
+void Generate(GeneratorRequest request, PictureKind kind, const std::string& output,
+              const std::optional<std::uint64_t>& seed, const Make& make) {
+  CommandConsole console;
+  TemporaryFile made(output);
+  UserNames names{{made.Path(), output}};
+  request.fileName = made.Path();
+  RunInProgram(console, names, [&] {
     StartAsFreshProgram();
     Seed(seed);
-    {
-      const WorkingFolder here(folder.Path());
-      make();
-    }
-    Deliver(folder, fixedName, kind, output);
+    make(request);
+    Deliver(made, kind, output, names);
   });
 }
 
@@ -62,40 +55,37 @@ void RunShape(const ShapeOptions& options) {
   const Shape* shape = FindShape(options.name);
   if (shape == nullptr) FailCommand("no shape is named " + options.name, 2);
   RequireOutputPlace(options.output);
-  TemporaryFolder folder(options.output);
-  AnsweringConsole console;
-  // The video mode sets the picture's size; then the shape menu, and the message's line.
-  console.Answer('0' + options.mode);
-  console.Answer(shape->menuKey);
-  if (shape->typesText) console.Type(options.text.value_or(""));
-  console.Answer(kKeyEnter);  // the palette keys: the shape keeps its random palette
-  Generate(console, folder, "VORLAX.BMP", kind, options.output, options.seed, SaveShapeAsInput);
+  // The video mode sets the picture's size; the shape keeps its random palette.
+  GeneratorRequest request;
+  request.answers.videoMode = {VideoModeAnswer::Kind::Mode, options.mode};
+  request.answers.colours = [](const ColouredPicture&) {};
+  ShapeAnswers answers{shape->menuKey, std::nullopt};
+  if (shape->typesText) answers.message = options.text.value_or("");
+  Generate(request, kind, options.output, options.seed,
+           [&answers](const GeneratorRequest& made) { SaveShapeAsInput(made, answers); });
 }
 
 void RunPattern(const PatternOptions& options) {
   const PictureKind kind = OutputPictureKind(options.output);
-  PaletteChoice palette = options.palette;
-  if (palette.source == PaletteChoice::Source::Map) {
-    RequireReadableFile(palette.mapFile);
-    RequireOtherThan(options.output, palette.mapFile, "colour map");
-    palette.mapFile = fs::absolute(palette.mapFile).string();  // read from the temporary folder
+  if (options.palette.source == PaletteChoice::Source::Map) {
+    RequireReadableFile(options.palette.mapFile);
+    RequireOtherThan(options.output, options.palette.mapFile, "colour map");
   }
   RequireOutputPlace(options.output);
-  TemporaryFolder folder(options.output);
-  AnsweringConsole console;
-  console.Answer(kKeyEnter);  // the video mode menu: the pattern is 100 x 100 in any mode
-  AnswerPaletteKeys(console, palette);
-  Generate(console, folder, "PTVORLAX.BMP", kind, options.output, options.seed,
-           MakeRandomDotPattern);
+  // The pattern is 100 x 100 in any video mode.
+  GeneratorRequest request;
+  request.answers.videoMode = VideoModeOf(std::nullopt);
+  request.answers.colours = ColoursOf(options.palette);
+  Generate(request, kind, options.output, options.seed,
+           [](const GeneratorRequest& made) { MakeRandomDotPattern(made); });
 }
 
 void RunMap(const MapOptions& options) {
   RequireOutputPlace(options.output);
-  TemporaryFolder folder(options.output);
-  AnsweringConsole console;
-  console.Answer(kKeyEnter);  // the video mode menu
-  console.Answer(kKeyEnter);  // the grid of the new map's colours
+  GeneratorRequest request;
+  request.answers.videoMode = VideoModeOf(std::nullopt);
+  request.answers.pauses = false;
   // A map is no picture: it is moved into place as it is.
-  Generate(console, folder, "VORLAX.MAP", PictureKind::Bmp, options.output, options.seed,
-           MakeRandomColorMap);
+  Generate(request, PictureKind::Bmp, options.output, options.seed,
+           [](const GeneratorRequest& made) { MakeRandomColorMap(made); });
 }

@@ -95,31 +95,34 @@ int DefaultDepthMax(int repeat) {
   return std::clamp(repeat / 3, 0, 255);
 }
 
-void AnswerPaletteKeys(AnsweringConsole& console, const PaletteChoice& choice) {
+ChosenColours ColoursOf(const PaletteChoice& choice) {
   switch (choice.source) {
     case PaletteChoice::Source::Pattern:
-      console.Answer('O');  // the file's own palette, which after a hide is the pattern's
-      break;
+      // The file's own palette (key O), which after a hide is the pattern's.
+      return [](const ColouredPicture& picture) { SetOriginalPalette(picture); };
     case PaletteChoice::Source::Random:
-      console.Answer('0' + choice.degree);
-      break;
+      return [degree = choice.degree](const ColouredPicture&) { RandomisePalette(1 << degree); };
     case PaletteChoice::Source::Map:
       // Key M reads the colour map by its setting, which holds a DOS name; a path is read by the
-      // same reader at the palette keys' first wait.
-      console.Answer(kKeyEnter,
-                     [file = choice.mapFile] { LoadColorMapFile(ProgramFileName(file)); });
-      return;
+      // same reader.
+      return [file = choice.mapFile](const ColouredPicture&) {
+        LoadColorMapFile(ProgramFileName(file));
+      };
     case PaletteChoice::Source::Grey:
       // The hide's own grey ramp, set again for the generators, whose palette starts black.
-      console.Answer(kKeyEnter, [] {
+      return [](const ColouredPicture&) {
         for (int i = 0; i < kPaletteEntries; ++i) {
           const auto level = static_cast<std::uint8_t>(i);
           SetOutputPaletteEntry(i, level, level, level);
         }
-      });
-      return;
+      };
   }
-  console.Answer(kKeyEnter);  // no palette key: the palette controls end and the file is finished
+  return {};
+}
+
+VideoModeAnswer VideoModeOf(const std::optional<int>& mode) {
+  if (!mode) return {VideoModeAnswer::Kind::Proposal, 0};
+  return {VideoModeAnswer::Kind::Mode, *mode};
 }
 
 void RunHide(const HideOptions& options) {
@@ -134,7 +137,7 @@ void RunHide(const HideOptions& options) {
   if (mapped) RequireOtherThan(options.output, options.palette.mapFile, "colour map");
 
   UserNames names;
-  AnsweringConsole console;
+  CommandConsole console;
   TemporaryFile made(options.output);  // the hide's BMP
   names[made.Path()] = options.output;
   std::optional<TemporaryFile> depthBmp;
@@ -166,14 +169,12 @@ void RunHide(const HideOptions& options) {
     } else {
       SeedRandomFromTimeOfDay();
     }
-    // The video mode menu, then the palette keys at the beep.
-    console.Answer(options.mode ? '0' + *options.mode : kKeyEnter);
-    AnswerPaletteKeys(console, options.palette);
     console.OnPoll([&progress] {
       const int height = InputHeaders.info.biHeight;
       if (CurrentRow.width > 0) progress.Update(height - CurrentRow.row, height);
     });
-    CreateHiddenOutput(depth, pattern, made.Path());
+    CreateHiddenOutput(depth, pattern, made.Path(),
+                       DialogAnswers{VideoModeOf(options.mode), ColoursOf(options.palette)});
 
     if (kind == PictureKind::Bmp) {
       made.MoveInto(options.output);

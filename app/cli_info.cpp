@@ -73,7 +73,7 @@ void WriteStandardOutput(const std::string& text) {
 
 void RunInfo(const std::string& file) {
   RequireReadableFile(file);
-  AnsweringConsole console;
+  CommandConsole console;
   std::string report;
   RunInProgram(console, {}, [&] {
     StartAsFreshProgram();
@@ -81,11 +81,9 @@ void RunInfo(const std::string& file) {
       report = PngReport(file, ReadPngHeader(ProgramFileName(file)));
       return;
     }
-    // The report waits for a key after its header lines and after the palette.
-    console.Answer(kKeyEnter);
-    console.Answer(kKeyEnter);
-    ReportBmpFile(ProgramFileName(file));
-    report = console.Text();
+    TextReport text;
+    ReportBmpFile(ProgramFileName(file), text);
+    report = text.Text();
   });
   WriteStandardOutput(report);
 }

@@ -51,74 +51,77 @@ const char* CompressionVerdict(std::int32_t compression) {
   }
 }
 
-void WriteNumberLine(std::string_view label, long long value) {
-  WriteText(label);
-  WriteNumber(value);
-  WriteLineEnd();
+std::string NumberLine(std::string_view label, long long value) {
+  return std::string(label) + std::to_string(value);
 }
 
-void WriteColourLine(int k, const RGBQUAD& colour, int width) {
-  WriteText("Col:");
-  WriteNumber(k, width);
-  WriteText(" R:");
-  WriteNumber(colour.rgbRed, width);
-  WriteText(" G:");
-  WriteNumber(colour.rgbGreen, width);
-  WriteText(" B:");
-  WriteNumber(colour.rgbBlue, width);
-  WriteLineEnd();
+// A number right-aligned in `width` columns, as the console's numbers are.
+std::string Field(long long value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
 }
 
-void WriteHeaderLines(std::string_view name, const BmpHeaders& headers, int paletteEntries) {
+std::string ColourLine(int k, const RGBQUAD& colour, int width) {
+  return "Col:" + Field(k, width) + " R:" + Field(colour.rgbRed, width) +
+         " G:" + Field(colour.rgbGreen, width) + " B:" + Field(colour.rgbBlue, width);
+}
+
+void WriteHeaderLines(ReportSink& sink, std::string_view name, const BmpHeaders& headers,
+                      int paletteEntries) {
   const BITMAPFILEHEADER& file = headers.file;
   const BITMAPINFOHEADER& info = headers.info;
-  WriteText("Information about File: ");
-  WriteText(name);
-  WriteText(" ");
-  WriteNumber(info.biWidth);
-  WriteText("x");
-  WriteNumber(info.biHeight);
-  WriteText("x");
-  WriteNumber(ColourCount(info.biBitCount));
-  WriteLineEnd();
-  WriteLine(std::string(76, '-'));
-  WriteNumberLine("File Size: ", file.bfSize);
-  WriteText("File Type: ");
-  WriteChar(TypeCharacter(file.bfType & 0xFF));
-  WriteChar(TypeCharacter(file.bfType >> 8));
-  WriteLine(file.bfType == kBmpType
-                ? " (BitMap)"
-                : " Unknown File Type -- *MUST BE CONVERTED TO .BMP FOR VORLAX*");
-  WriteText("Type Of BMP (# Bits/Pixel): ");
-  WriteNumber(info.biBitCount);
-  WriteLine(BitCountVerdict(info.biBitCount));
-  WriteText("Compression Scheme: ");
-  WriteNumber(info.biCompression);
-  WriteText(" ");
-  WriteLine(CompressionVerdict(info.biCompression));
-  WriteNumberLine("Reserved1: ", file.bfReserved1);
-  WriteNumberLine("Reserved2: ", file.bfReserved2);
-  WriteNumberLine("Size Of File Header: ", kFileHeaderSize);
-  WriteNumberLine("Size Of Info Header: ", kInfoHeaderSize);
-  WriteNumberLine("Size Of Color Info: ", 4 * paletteEntries);
-  WriteNumberLine("Image Offset: ", file.bfOffBits);
-  WriteNumberLine("Structure Size: ", info.biSize);
-  WriteNumberLine("Picture Width: ", info.biWidth);
-  WriteNumberLine("Picture Height: ", info.biHeight);
-  WriteNumberLine("# Color Planes: ", info.biPlanes);
-  WriteLine("---The Following Values are Frequently MisReported---");
-  WriteNumberLine("Image Size - # BitMap Bytes: ", info.biSizeImage);
-  WriteNumberLine("Horiz Resolution: ", info.biXPelsPerMeter);
-  WriteNumberLine("Vert Resolution: ", info.biYPelsPerMeter);
-  WriteNumberLine("# Colors Used (0)=All: ", info.biClrUsed);
-  WriteNumberLine("# Important Colors (0)=All: ", info.biClrImportant);
-  WriteLine("RGB Values to Follow: Be Prepared to Hit the <Pause> Key");
+  sink.Line("Information about File: " + std::string(name) + " " + std::to_string(info.biWidth) +
+            "x" + std::to_string(info.biHeight) + "x" +
+            std::to_string(ColourCount(info.biBitCount)));
+  sink.Line(std::string(76, '-'));
+  sink.Line(NumberLine("File Size: ", file.bfSize));
+  sink.Line(std::string("File Type: ") + TypeCharacter(file.bfType & 0xFF) +
+            TypeCharacter(file.bfType >> 8) +
+            (file.bfType == kBmpType
+                 ? " (BitMap)"
+                 : " Unknown File Type -- *MUST BE CONVERTED TO .BMP FOR VORLAX*"));
+  sink.Line("Type Of BMP (# Bits/Pixel): " + std::to_string(info.biBitCount) +
+            BitCountVerdict(info.biBitCount));
+  sink.Line("Compression Scheme: " + std::to_string(info.biCompression) + " " +
+            CompressionVerdict(info.biCompression));
+  sink.Line(NumberLine("Reserved1: ", file.bfReserved1));
+  sink.Line(NumberLine("Reserved2: ", file.bfReserved2));
+  sink.Line(NumberLine("Size Of File Header: ", kFileHeaderSize));
+  sink.Line(NumberLine("Size Of Info Header: ", kInfoHeaderSize));
+  sink.Line(NumberLine("Size Of Color Info: ", 4 * paletteEntries));
+  sink.Line(NumberLine("Image Offset: ", file.bfOffBits));
+  sink.Line(NumberLine("Structure Size: ", info.biSize));
+  sink.Line(NumberLine("Picture Width: ", info.biWidth));
+  sink.Line(NumberLine("Picture Height: ", info.biHeight));
+  sink.Line(NumberLine("# Color Planes: ", info.biPlanes));
+  sink.Line("---The Following Values are Frequently MisReported---");
+  sink.Line(NumberLine("Image Size - # BitMap Bytes: ", info.biSizeImage));
+  sink.Line(NumberLine("Horiz Resolution: ", info.biXPelsPerMeter));
+  sink.Line(NumberLine("Vert Resolution: ", info.biYPelsPerMeter));
+  sink.Line(NumberLine("# Colors Used (0)=All: ", info.biClrUsed));
+  sink.Line(NumberLine("# Important Colors (0)=All: ", info.biClrImportant));
+  sink.Line("RGB Values to Follow: Be Prepared to Hit the <Pause> Key");
 }
 
 }  // namespace
 
-void ReportBmpFile(std::string_view name) {
-  ClearTextScreen();
+void ConsoleReport::Line(std::string_view text) {
+  WriteLine(text);
+}
+
+void ConsoleReport::PageEnd() {
+  ReadWholeKey();
+}
+
+void TextReport::Line(std::string_view text) {
+  text_.append(text);
+  text_.push_back('\n');
+}
+
+void ReportBmpFile(std::string_view name, ReportSink& sink) {
   BinaryFile file;
   file.OpenRead(name);
   ReadPictureHeaders({file, name, InputHeaders}, PictureUse::Describe);
@@ -128,10 +131,16 @@ void ReportBmpFile(std::string_view name) {
   ReadPaletteOf(file, InputHeaders.info);
   file.Close();
 
-  WriteHeaderLines(name, InputHeaders, paletteEntries);
-  ReadWholeKey();
-  for (int k = 0; k < paletteEntries; ++k) WriteColourLine(k, FilePalette.at(k), 3);
-  ReadWholeKey();
+  WriteHeaderLines(sink, name, InputHeaders, paletteEntries);
+  sink.PageEnd();
+  for (int k = 0; k < paletteEntries; ++k) sink.Line(ColourLine(k, FilePalette.at(k), 3));
+  sink.PageEnd();
+}
+
+void ReportBmpFile(std::string_view name) {
+  ClearTextScreen();
+  ConsoleReport console;
+  ReportBmpFile(name, console);
 }
 
 void ListColorMap() {
@@ -140,7 +149,7 @@ void ListColorMap() {
   for (int k = 0; k < 256 && !ColorMapAtEnd(file); ++k) {
     const ColorMapEntry entry = ReadColorMapEntry(file);
     SetOutputPaletteEntry(k, entry.red, entry.green, entry.blue);
-    WriteColourLine(k, OutputPalette.at(k), 0);
+    WriteLine(ColourLine(k, OutputPalette.at(k), 0));
   }
   file.Close();
   ReadWholeKey();

@@ -67,14 +67,14 @@ void RestoreTextColour(int attribute) {
 
 }  // namespace
 
-BmpHeaders ShowBmpFile(std::string_view name) {
+BmpHeaders ShowBmpFile(std::string_view name, const VideoModeAnswer& videoMode) {
   BinaryFile file;
   file.OpenRead(name);
   // A picture whose rows cannot be placed is refused before any screen is touched. The shown
   // picture becomes the current one, whose size the video mode menu proposes a mode for.
   const BmpHeaders shown = ReadPictureHeaders({file, name, InputHeaders}, PictureUse::Display);
   file.Seek(shown.file.bfOffBits);
-  StartGraphics();
+  StartGraphics(videoMode);
 
   const BITMAPINFOHEADER& info = shown.info;
   const bool diskVideo = DiskVideo();

@@ -2,7 +2,8 @@
 #include <string_view>
 
 #include "bitmap/bmp.h"
+#include "display/dialog_answers.h"
 
 // Shows the picture file on the screen (DiskVid: as a sketch in digits). Its headers, which it
 // gives back, become the current picture's (InputHeaders) as they are read.
-BmpHeaders ShowBmpFile(std::string_view name);
+BmpHeaders ShowBmpFile(std::string_view name, const VideoModeAnswer& videoMode = {});

@@ -49,17 +49,21 @@ int ProposeMode(const ModeChoice& choice) {
 }
 
 bool AdapterSuits(const ModeChoice& choice, int adapter) {
+  return adapter == 2 || adapter == 9 || (adapter == 3 && choice.sixteenColours);
+}
+
+void WriteAdapterVerdict(const ModeChoice& choice, int adapter) {
   switch (adapter) {
     case 2:
       WriteLine(" MCGA  --  OK");
-      return true;
+      return;
     case 9:
       WriteLine(" VGA  --  OK");
-      return true;
+      return;
     case 3:
       if (choice.sixteenColours) {
         WriteLine(" EGA  --  OK");
-        return true;
+        return;
       }
       break;
     default:
@@ -67,7 +71,12 @@ bool AdapterSuits(const ModeChoice& choice, int adapter) {
   }
   WriteLine(" Detected Video Hardware may not be compatible with SVGA Driver");
   WriteLine("You may want to <Control-Break> now!  Continue at your own risk!");
-  return false;
+}
+
+// The mode the menu proposes: the smallest that holds the current picture, or 0 where the
+// adapter may not suit the driver.
+int ProposedMode(const ModeChoice& choice, int adapter) {
+  return AdapterSuits(choice, adapter) ? ProposeMode(choice) : 0;
 }
 
 // 2 to the power of the bit count. Header bit counts beyond any real picture would overflow,
@@ -88,8 +97,8 @@ int AskVideoMode(const ModeChoice& choice) {
   WriteText("Detected Driver: ");
   WriteNumber(adapter);
 
-  CurrentSettings.VideoMode = static_cast<std::int16_t>(ProposeMode(choice));
-  if (!AdapterSuits(choice, adapter)) CurrentSettings.VideoMode = 0;
+  CurrentSettings.VideoMode = static_cast<std::int16_t>(ProposedMode(choice, adapter));
+  WriteAdapterVerdict(choice, adapter);
 
   WriteLineEnd();
   WriteText("Using the ");
@@ -114,6 +123,20 @@ int AskVideoMode(const ModeChoice& choice) {
     CurrentSettings.VideoMode = static_cast<std::int16_t>(key - '0');
   }
   return CurrentSettings.VideoMode;
+}
+
+void ChooseVideoMode(const ModeChoice& choice, const VideoModeAnswer& answer) {
+  switch (answer.kind) {
+    case VideoModeAnswer::Kind::Ask:
+      AskVideoMode(choice);
+      return;
+    case VideoModeAnswer::Kind::Proposal:
+      CurrentSettings.VideoMode = static_cast<std::int16_t>(ProposedMode(choice, DetectAdapter()));
+      return;
+    case VideoModeAnswer::Kind::Mode:
+      CurrentSettings.VideoMode = static_cast<std::int16_t>(answer.mode);
+      return;
+  }
 }
 
 }  // namespace
@@ -154,13 +177,13 @@ int AskVideoMode16() {
   return AskVideoMode(kModes16);
 }
 
-void StartGraphics() {
+void StartGraphics(const VideoModeAnswer& answer) {
   const std::string_view mode = CurrentSettings.ScreenMode;
   if (mode == kModes256.driver) {
-    AskVideoMode256();
+    ChooseVideoMode(kModes256, answer);
     OpenGraphicsScreen(kModes256.driver, CurrentSettings.VideoMode);
   } else if (mode == kModes16.driver) {
-    AskVideoMode16();
+    ChooseVideoMode(kModes16, answer);
     OpenGraphicsScreen(kModes16.driver, CurrentSettings.VideoMode);
   } else if (mode == kScreenDiskVid) {
     ClearTextScreen();

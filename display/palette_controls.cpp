@@ -157,6 +157,14 @@ void PaletteControls(const ColouredPicture& picture, PaletteEnd end) {
   }
 }
 
+void ColourPicture(const ColouredPicture& picture, const ChosenColours& chosen, PaletteEnd end) {
+  if (chosen) {
+    chosen(picture);
+  } else {
+    PaletteControls(picture, end);
+  }
+}
+
 void DrawFocusDots() {
   if (!GraphicsScreenOpen()) return;
   const BITMAPINFOHEADER& info = InputHeaders.info;
@@ -170,7 +178,7 @@ void DrawFocusDots() {
   FillWedge(x1, y, 80, 100, radius);
 }
 
-void ShowColorMapGrid() {
+void ShowColorMapGrid(bool pauses) {
   if (!GraphicsScreenOpen()) {
     // Nothing to draw on; the map still becomes the palette, as it would with a screen.
     LoadColorMap();
@@ -200,6 +208,6 @@ void ShowColorMapGrid() {
       DrawText(w * c, h * r + 24, Component('B', entry.rgbBlue));
     }
   }
-  ReadUpperKey();
+  if (pauses) ReadUpperKey();
   CloseGraphicsScreen();
 }

@@ -119,6 +119,7 @@ struct HideRun {
   std::string pattern;
   std::string output;
   bool diskVid = false;
+  const DialogAnswers* answers = nullptr;
   BinaryFile inputFile;
   BinaryFile patternFile;
   BmpHeaders outputHeaders;
@@ -145,7 +146,7 @@ void CheckRun(HideRun& run) {
 // the run draws over it.
 void ShowInput(const HideRun& run) {
   if (run.diskVid) return;
-  ShowBmpFile(run.input);
+  ShowBmpFile(run.input, run.answers->videoMode);
   // A run that nobody could see or recolour would still wait for the palette keys.
   RequireOpenGraphicsScreen();
 }
@@ -246,7 +247,7 @@ void FinishRun(HideRun& run, PictureWriter& output) {
     DrawFocusDots();
     // The picture being coloured is the 8-bit output: the file's own palette (key O) gives it
     // all 256 entries, whatever the depth of the input.
-    PaletteControls(ColouredPictureOf(output.Headers().info));
+    ColourPicture(ColouredPictureOf(output.Headers().info), run.answers->colours);
   }
   output.Finish();
   if (!run.diskVid) CloseGraphicsScreen();
@@ -256,8 +257,9 @@ void FinishRun(HideRun& run, PictureWriter& output) {
 }  // namespace
 
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName) {
+                        std::string_view outputName, const DialogAnswers& answers) {
   HideRun run;
+  run.answers = &answers;
   run.input = std::string(inputName);
   run.pattern = std::string(patternName);
   run.diskVid = DiskVideo();

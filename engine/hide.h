@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/dialog_answers.h"
+
+// The video mode and the colours at the end come from the dialogs, or from `answers`.
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName);
+                        std::string_view outputName, const DialogAnswers& answers = {});
 
 // How many threads compute a run's rows where rows are independent of each other: 0 (the
 // default) as many as the machine has, -1 none beside the files' reads (one row at a time).

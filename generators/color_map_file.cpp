@@ -25,11 +25,12 @@ std::string ColorMapLine(const RGBQUAD& entry) {
 
 }  // namespace
 
-void MakeRandomColorMap() {
-  StartGraphics();
-  CurrentSettings.ColorMapName = kColorMapFileName;
+void MakeRandomColorMap(const GeneratorRequest& request) {
+  StartGraphics(request.answers.videoMode);
+  const bool ownName = request.fileName.empty();
+  if (ownName) CurrentSettings.ColorMapName = kColorMapFileName;
   BinaryFile file;
-  file.Create(CurrentSettings.ColorMapName);
+  file.Create(ownName ? kColorMapFileName : request.fileName);
   RandomisePalette(kWalkDegree);
   for (const RGBQUAD& entry : OutputPalette) {
     const std::string line = ColorMapLine(entry);
@@ -37,6 +38,12 @@ void MakeRandomColorMap() {
   }
   file.Close();
   // The grid reads the map back and closes the screen. With no screen open there is no grid to
-  // show; OutputPalette already holds what the file holds.
-  if (GraphicsScreenOpen()) ShowColorMapGrid();
+  // show; OutputPalette already holds what the file holds. A map written under another name is
+  // not the current map, which the grid would show.
+  if (!GraphicsScreenOpen()) return;
+  if (ownName) {
+    ShowColorMapGrid(request.answers.pauses);
+  } else {
+    CloseGraphicsScreen();
+  }
 }

@@ -1,4 +1,16 @@
 #pragma once
-void SaveShapeAsInput();
-void MakeRandomDotPattern();
-void MakeRandomColorMap();
+// The generators of key G. Each writes its file under its own name in the current folder, or
+// under the name it is given; the dialogs' decisions come from the user, or from the answers.
+#include <string>
+
+#include "display/dialog_answers.h"
+#include "generators/shapes.h"
+
+struct GeneratorRequest {
+  std::string fileName;  // empty: the generator's own name, which the settings then take
+  DialogAnswers answers;
+};
+
+void SaveShapeAsInput(const GeneratorRequest& request = {}, const ShapeAnswers& shape = {});
+void MakeRandomDotPattern(const GeneratorRequest& request = {});
+void MakeRandomColorMap(const GeneratorRequest& request = {});

@@ -55,8 +55,8 @@ void WritePatternRows(PictureWriter& file, bool drawing) {
 
 }  // namespace
 
-void MakeRandomDotPattern() {
-  StartGraphics();
+void MakeRandomDotPattern(const GeneratorRequest& request) {
+  StartGraphics(request.answers.videoMode);
   // Without a graphics screen (DiskVid, NeedDrv, or an opening that failed) the file is made all
   // the same; the text console says what is going on while the palette keys wait.
   const bool drawing = GraphicsScreenOpen();
@@ -67,14 +67,15 @@ void MakeRandomDotPattern() {
     WriteLine(kGeneratingText);
   }
 
-  CurrentSettings.PatternName = kPatternFileName;
+  if (request.fileName.empty()) CurrentSettings.PatternName = kPatternFileName;
   PictureWriter file;
   SetPatternHeaders();
-  file.Create(CurrentSettings.PatternName, InputHeaders, OutputPalette);
+  file.Create(request.fileName.empty() ? kPatternFileName : request.fileName, InputHeaders,
+              OutputPalette);
   WritePatternRows(file, drawing);
   file.Flush();  // the rows are in the file while the user chooses colours
 
-  PaletteControls(ColouredPictureOf(file.Headers().info));
+  ColourPicture(ColouredPictureOf(file.Headers().info), request.answers.colours);
   file.Finish();
   if (drawing) CloseGraphicsScreen();
 }

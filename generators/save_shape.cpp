@@ -54,17 +54,18 @@ void SaveScreenRows(PictureWriter& file) {
 
 }  // namespace
 
-void SaveShapeAsInput() {
+void SaveShapeAsInput(const GeneratorRequest& request, const ShapeAnswers& shape) {
   RequireGraphicsScreenMode();
-  StartGraphics();
+  StartGraphics(request.answers.videoMode);
   RequireOpenGraphicsScreen();
 
-  CurrentSettings.InputName = kShapeFileName;
+  if (request.fileName.empty()) CurrentSettings.InputName = kShapeFileName;
   PictureWriter file;
   SetShapeHeaders();
-  file.Create(CurrentSettings.InputName, InputHeaders, OutputPalette);
+  file.Create(request.fileName.empty() ? kShapeFileName : request.fileName, InputHeaders,
+              OutputPalette);
 
-  DrawDepthShape();
+  DrawDepthShape(shape);
   SaveScreenRows(file);
   file.Flush();  // the rows are in the file while the user chooses colours
 
@@ -73,7 +74,7 @@ void SaveShapeAsInput() {
   SetTextAlign(HorizontalAlign::Centre, VerticalAlign::Centre);
   DrawText(ScreenMaxX() / 2, kSavedTextY, "File saved as VORLAX.BMP");
   RandomisePalette(256);
-  PaletteControls(ColouredPictureOf(file.Headers().info));
+  ColourPicture(ColouredPictureOf(file.Headers().info), request.answers.colours);
   file.Finish();
   CloseGraphicsScreen();
 }

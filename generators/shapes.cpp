@@ -94,14 +94,19 @@ void DrawColumns(int w, int h) {
 
 // The typed line as a raised plate in large letters; glyphs that would cross the screen edge are
 // left out by the device, so a long line keeps its middle.
-void DrawMessage(int w, int h) {
+void DrawMessage(int w, int h, const std::optional<std::string>& message) {
   SetTextAlign(HorizontalAlign::Centre, VerticalAlign::Centre);
   SetDrawColour(kMenuColour);
   DrawText(w / 2, h / 2, "Write a short Message");
   PresentFrame();
-  // Lets the shape key go before the line is read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::string line = ReadLine(255);
+  std::string line;
+  if (message) {
+    line = TypedLine(*message, 255);
+  } else {
+    // Lets the shape key go before the line is read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    line = ReadLine(255);
+  }
   if (line.empty()) line = "VORLAX";
   ClearScreen();
   SetDrawColour(kMessageDepth);
@@ -123,11 +128,11 @@ void DrawTestPattern(int w, int h) {
 
 }  // namespace
 
-void DrawDepthShape() {
+void DrawDepthShape(const ShapeAnswers& answers) {
   // Every shape is sized from the screen; without one there is nothing to draw on or to ask with.
   if (!GraphicsScreenOpen()) return;
   ShowMenu();
-  const int key = ReadUpperKey();
+  const int key = answers.key ? *answers.key : ReadUpperKey();
   ClearScreen();
   const int w = ScreenMaxX();
   const int h = ScreenMaxY();
@@ -148,7 +153,7 @@ void DrawDepthShape() {
       DrawColumns(w, h);
       break;
     case 'M':
-      DrawMessage(w, h);
+      DrawMessage(w, h, answers.message);
       break;
     case 'T':
       DrawTestPattern(w, h);

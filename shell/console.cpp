@@ -194,8 +194,20 @@ void WriteLine(std::string_view text) {
   WriteLineEnd();
 }
 
+namespace {
+constexpr std::size_t kLineBuffer = 255;  // what the keyboard buffer of a line holds
+}  // namespace
+
+std::string TypedLine(std::string_view text, std::size_t maxLength) {
+  std::string line;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 32 && line.size() < kLineBuffer) line.push_back(c);
+  }
+  if (line.size() > maxLength) line.resize(maxLength);
+  return line;
+}
+
 std::string ReadLine(std::size_t maxLength) {
-  constexpr std::size_t kLineBuffer = 255;  // what the keyboard buffer of a line holds
   std::string line;
   for (;;) {
     const int key = ReadKey();

@@ -39,6 +39,9 @@ void WriteLine(std::string_view text = {});  // the text, then a line end
 // Line input with echo: Backspace removes the last character, Esc all of them, Enter ends the
 // line; other control keys are ignored. At most maxLength characters are kept.
 std::string ReadLine(std::size_t maxLength = 255);
+// The line ReadLine makes of `text` typed as it stands: its characters from the space up (the
+// editing keys and Enter are not part of a text given whole), as many as a line holds.
+std::string TypedLine(std::string_view text, std::size_t maxLength = 255);
 // Numbers: blanks and empty lines before the number are skipped, the number ends at the next
 // blank, the rest of the line is dropped. Nothing when the text is not such a number.
 std::optional<long> ReadWholeNumber(long minimum, long maximum);

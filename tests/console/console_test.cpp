@@ -111,6 +111,28 @@ TEST_F(ConsoleTest, LineInputEditsEchoesAndCuts) {
   EXPECT_EQ(ReadLine(12), "");
 }
 
+// A text given whole is the line its printable characters type, as long as a line can be.
+TEST_F(ConsoleTest, ATypedLineKeepsThePrintableCharactersAsReadLineDoes) {
+  const struct {
+    std::string text;
+    std::size_t most;
+    std::string line;
+  } cases[] = {{"Hello", 255, "Hello"},
+               {"caf\xc3\xa9 \x7f", 255, "caf\xc3\xa9 \x7f"},
+               {"a\tb\x01"
+                "c",
+                255, "abc"},
+               {std::string(300, 'x'), 255, std::string(255, 'x')},
+               {"ABCDEFGHIJKLMNOP", 12, "ABCDEFGHIJKL"},
+               {"", 255, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TypedLine(c.text, c.most), c.line) << c.text;
+    // ReadLine makes the same line of the same keys.
+    keys.Type(c.text + "\r");
+    EXPECT_EQ(ReadLine(c.most), c.line) << c.text;
+  }
+}
+
 TEST_F(ConsoleTest, NumbersSkipBlankLinesAndDropTheRestOfTheLine) {
   keys.Type("\r   \r  42 and more\r");
   EXPECT_EQ(ReadWholeNumber(-32768, 32767), 42);

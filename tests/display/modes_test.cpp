@@ -274,3 +274,41 @@ TEST_F(ModesTest, MissingDriverFileOpensNoScreenAfterTheMenu) {
 }
 
 }  // namespace
+
+// A caller that knows the video mode: the menu's own proposal, or a mode given, opens the screen
+// without a word or a key; asked, the menu decides as before.
+TEST_F(ModesTest, AnsweredVideoModesOpenTheScreenWithoutTheMenu) {
+  struct Case {
+    const char* driver;
+    VideoModeAnswer answer;
+    int mode;
+    int width;
+  };
+  const Case cases[] = {
+      {"SVGA256", {VideoModeAnswer::Kind::Proposal, 0}, 2, 640},
+      {"SVGA256", {VideoModeAnswer::Kind::Mode, 0}, 0, 320},
+      {"SVGA256", {VideoModeAnswer::Kind::Mode, 6}, 6, 1280},
+      {"SVGA16", {VideoModeAnswer::Kind::Proposal, 0}, 3, 640},
+      {"SVGA16", {VideoModeAnswer::Kind::Mode, 1}, 1, 640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " " + std::to_string(c.mode));
+    Picture(600, 450);
+    CurrentSettings.ScreenMode = c.driver;
+    ClearTextScreen();
+    StartGraphics(c.answer);
+    EXPECT_EQ(CurrentSettings.VideoMode, c.mode);
+    ASSERT_TRUE(GraphicsScreenOpen());
+    EXPECT_EQ(ScreenMaxX() + 1, c.width);
+    CloseGraphicsScreen();
+    EXPECT_EQ(Screen(), "") << "the menu was shown";
+  }
+  // The proposal is what Enter takes in the menu.
+  Picture(600, 450);
+  CurrentSettings.ScreenMode = kScreenSvga256;
+  console.Type("\r");
+  StartGraphics();
+  EXPECT_EQ(CurrentSettings.VideoMode, 2);
+  CloseGraphicsScreen();
+  EXPECT_EQ(console.KeysLeft(), 0u);
+}
