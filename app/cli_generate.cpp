@@ -5,7 +5,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_files.h"
-#include "app/cli_pictures.h"
+#include "bitmap/png_sink.h"
 #include "generators/generators.h"
 #include "shell/random.h"
 
@@ -19,32 +19,22 @@ void Seed(const std::optional<std::uint64_t>& seed) {
   }
 }
 
-// The generator's file as the output: moved as it is, or written as a PNG first.
-void Deliver(TemporaryFile& made, PictureKind kind, const std::string& output, UserNames& names) {
-  if (kind == PictureKind::Bmp) {
-    made.MoveInto(output);
-    return;
-  }
-  TemporaryFile png(output);
-  names[png.Path()] = output;
-  WriteBmpAsPng(made.Path(), png.Path());
-  png.MoveInto(output);
-}
-
 // One generator run as a fresh program would run it, given the dialogs' answers: `make` writes
-// its file under the name in `request`, which is then delivered as the output.
+// its file (a BMP, or a PNG through its rows) under the name in `request`, which then takes the
+// output's name.
 template <typename Make>
 void Generate(GeneratorRequest request, PictureKind kind, const std::string& output,
               const std::optional<std::uint64_t>& seed, const Make& make) {
   CommandConsole console;
   TemporaryFile made(output);
-  UserNames names{{made.Path(), output}};
+  PngRowSink png;
   request.fileName = made.Path();
-  RunInProgram(console, names, [&] {
+  if (kind == PictureKind::Png) request.sink = &png;
+  RunInProgram(console, {{made.Path(), output}}, [&] {
     StartAsFreshProgram();
     Seed(seed);
     make(request);
-    Deliver(made, kind, output, names);
+    made.MoveInto(output);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "bitmap/color_map.h"
 #include "bitmap/picture_headers.h"
 #include "bitmap/png_file.h"
+#include "bitmap/png_sink.h"
 #include "display/palette.h"
 #include "engine/hide.h"
 #include "engine/rows.h"
@@ -138,11 +139,11 @@ void RunHide(const HideOptions& options) {
 
   UserNames names;
   CommandConsole console;
-  TemporaryFile made(options.output);  // the hide's BMP
+  TemporaryFile made(options.output);  // the hide's picture, moved into place when whole
   names[made.Path()] = options.output;
   std::optional<TemporaryFile> depthBmp;
   std::optional<TemporaryFile> patternBmp;
-  std::optional<TemporaryFile> png;
+  PngRowSink png;
   ProgressBar progress(options.output, !options.quiet);
 
   RunInProgram(console, names, [&] {
@@ -174,15 +175,8 @@ void RunHide(const HideOptions& options) {
       if (CurrentRow.width > 0) progress.Update(height - CurrentRow.row, height);
     });
     CreateHiddenOutput(depth, pattern, made.Path(),
-                       DialogAnswers{VideoModeOf(options.mode), ColoursOf(options.palette)});
-
-    if (kind == PictureKind::Bmp) {
-      made.MoveInto(options.output);
-      return;
-    }
-    png.emplace(options.output);
-    names[png->Path()] = options.output;
-    WriteBmpAsPng(made.Path(), png->Path());
-    png->MoveInto(options.output);
+                       DialogAnswers{VideoModeOf(options.mode), ColoursOf(options.palette)},
+                       kind == PictureKind::Png ? &png : nullptr);
+    made.MoveInto(options.output);
   });
 }

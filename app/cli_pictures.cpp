@@ -194,24 +194,3 @@ void WritePatternBmp(const PngPicture& png, const std::string& bmpName) {
   }
   WriteIndexedBmp(bmpName, png.width, png.height, indices, palette);
 }
-
-void WriteBmpAsPng(const std::string& bmpName, const std::string& pngName) {
-  BinaryFile file;
-  file.OpenRead(bmpName);
-  BmpHeaders headers;
-  ReadHeaders(file, headers);
-  // The program's outputs keep all 256 entries at 54, whatever the input's own palette held.
-  file.Seek(kPaletteOffset);
-  ReadFilePalette(file, kPaletteEntries);
-  const int width = headers.info.biWidth;
-  const int height = headers.info.biHeight;
-  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) *
-                                    static_cast<std::size_t>(std::max(height, 0)));
-  file.Seek(headers.file.bfOffBits);
-  for (int y = height - 1; y >= 0; --y) {
-    ReadRow(file, headers.info);
-    std::copy_n(RowBuffer.begin(), width, indices.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  }
-  file.Close();
-  WritePngFile(pngName, width, height, indices, FilePalette);
-}

@@ -1,7 +1,6 @@
 #pragma once
-// PNG pictures in and out of the program, which works on 8-bit BMP files: a PNG input becomes a
-// temporary BMP that the program reads as it reads any, and an output made as a BMP becomes a
-// PNG with the same pixels and palette.
+// PNG pictures into the program, which reads 8-bit BMP files: a PNG input becomes a temporary
+// BMP that the program reads as it reads any. (PNG outputs take the rows through a PngRowSink.)
 #include <cstdint>
 #include <string>
 
@@ -21,5 +20,3 @@ void WriteDepthBmp(const PngPicture& png, int depthMax, const std::string& bmpNa
 // they are (16 bits rounded to 8), colour reduced to at most 256 colours by libimagequant. Alpha
 // is laid over black.
 void WritePatternBmp(const PngPicture& png, const std::string& bmpName);
-// The program's 8-bit BMP as an 8-bit palette PNG of the same pixels and 256 palette entries.
-void WriteBmpAsPng(const std::string& bmpName, const std::string& pngName);

@@ -17,6 +17,13 @@ void SetSizesForRows(BmpHeaders& headers, std::int64_t rows) {
       static_cast<std::int32_t>(std::min(pixels + headers.file.bfOffBits, kLargest));
 }
 
+BmpHeaders HeadersAsWritten(const BmpHeaders& headers) {
+  BmpHeaders written = headers;
+  written.info.biSize = kInfoHeaderSize;  // the fields of a wider header are not written
+  SetSizesForRows(written, std::max(written.info.biHeight, 0));
+  return written;
+}
+
 PictureWriter::~PictureWriter() {
   if (!file_.IsOpen()) return;
   // The program is leaving on its own account (Ctrl-Break, a signal, a failed write); the file
@@ -36,9 +43,7 @@ PictureWriter::~PictureWriter() {
 
 void PictureWriter::Create(std::string_view name, const BmpHeaders& headers,
                            const Palette& palette) {
-  headers_ = headers;
-  headers_.info.biSize = kInfoHeaderSize;  // the fields of a wider header are not written
-  SetSizesForRows(headers_, std::max(headers_.info.biHeight, 0));
+  headers_ = HeadersAsWritten(headers);
   palette_ = &palette;
   rows_ = 0;
   // An older file is written over, every byte up to the rows included. Only a far offset of the

@@ -10,29 +10,30 @@
 #include <string_view>
 
 #include "bitmap/bmp.h"
+#include "bitmap/row_sink.h"
 #include "platform/files.h"
 
-class PictureWriter {
+class PictureWriter final : public RowSink {
  public:
   PictureWriter() = default;
-  ~PictureWriter();  // an unfinished file is ended as a picture of the rows it holds
+  ~PictureWriter() override;  // an unfinished file is ended as a picture of the rows it holds
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
 
   // Creates the file (an existing one is emptied) with `headers` (biSize is written as 40, the
   // sizes as the rows make them, and the rows go to bfOffBits) and `palette`, which is read again
   // whenever the file ends, so that the colours the user is choosing go in as they stand.
-  void Create(std::string_view name, const BmpHeaders& headers, const Palette& palette);
-  void UsePalette(const Palette& palette);
+  void Create(std::string_view name, const BmpHeaders& headers, const Palette& palette) override;
+  void UsePalette(const Palette& palette) override;
   // A row of `width` pixels from the start of `pixels`, padded to a multiple of 4 with the row's
   // own first bytes.
-  void WriteRow(std::span<const std::uint8_t> pixels, int width);
-  void Flush();  // every row written is in the file, for a wait on the user
+  void WriteRow(std::span<const std::uint8_t> pixels, int width) override;
+  void Flush() override;  // every row written is in the file, for a wait on the user
   // Headers for the rows written (when fewer than the headers claim), the palette, closed.
-  void Finish();
+  void Finish() override;
 
   int RowsWritten() const { return rows_; }
-  const BmpHeaders& Headers() const { return headers_; }  // as written at the start
+  const BmpHeaders& Headers() const override { return headers_; }  // as written at the start
 
  private:
   int RowsStored() const;  // rows written that the system has taken whole

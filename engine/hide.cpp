@@ -151,7 +151,7 @@ void ShowInput(const HideRun& run) {
   RequireOpenGraphicsScreen();
 }
 
-void SetUpRun(HideRun& run, PictureWriter& output, const Palette& grey) {
+void SetUpRun(HideRun& run, RowSink& output, const Palette& grey) {
   output.Create(run.output, run.outputHeaders, grey);
   InputHeaders.file.bfSize = output.Headers().file.bfSize;
   ReadPaletteOf(run.patternFile, PatternHeaders.info);
@@ -176,7 +176,7 @@ bool CaptionOver(int row, bool diskVid) {
 
 // One row's delivery, in order on this thread however it was made: its progress marked, the row
 // finished, drawn, stamped with the caption, written, and the stop key polled.
-void DeliverRow(const HideRun& run, PictureWriter& output, const RowOut& out) {
+void DeliverRow(const HideRun& run, RowSink& output, const RowOut& out) {
   const int width = InputHeaders.info.biWidth;
   CurrentRow.row = out.row;
   MarkProgress(out.row, run.diskVid);
@@ -199,7 +199,7 @@ void DeliverRow(const HideRun& run, PictureWriter& output, const RowOut& out) {
 
 // Bottom row first, until the top row or the stop key, one row at a time, made in RowBuffer
 // itself (which leaves nothing to restore).
-void MakeRowsInTurn(HideRun& run, PictureWriter& output) {
+void MakeRowsInTurn(HideRun& run, RowSink& output) {
   RowOut out{0, RowBuffer, ComputeHiddenRow, [] {}};
   for (int row = InputHeaders.info.biHeight - 1; row >= 0 && !CurrentSettings.StopRequested;
        --row) {
@@ -221,7 +221,7 @@ bool RowsSideBySide(HideRun& run) {
   return CanMakeRowsSideBySide(FilesOf(run));
 }
 
-void MakeRows(HideRun& run, PictureWriter& output) {
+void MakeRows(HideRun& run, RowSink& output) {
   if (!RowsSideBySide(run)) {
     MakeRowsInTurn(run, output);
     return;
@@ -233,7 +233,7 @@ void MakeRows(HideRun& run, PictureWriter& output) {
 }
 
 // The grey ramp, then the colours the user chooses, then the file's palette and the close.
-void FinishRun(HideRun& run, PictureWriter& output) {
+void FinishRun(HideRun& run, RowSink& output) {
   run.inputFile.Close();
   run.patternFile.Close();
   CurrentSettings.StopRequested = false;
@@ -257,7 +257,7 @@ void FinishRun(HideRun& run, PictureWriter& output) {
 }  // namespace
 
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName, const DialogAnswers& answers) {
+                        std::string_view outputName, const DialogAnswers& answers, RowSink* sink) {
   HideRun run;
   run.answers = &answers;
   run.input = std::string(inputName);
@@ -271,7 +271,8 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
   ShowInput(run);
   // Until the palette keys run, a file that ends early gets the grey ramp the finish would give.
   const Palette grey = GreyRamp();
-  PictureWriter output;
+  PictureWriter file;
+  RowSink& output = sink != nullptr ? *sink : file;
   SetUpRun(run, output, grey);
   MakeRows(run, output);
   FinishRun(run, output);

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bitmap/row_sink.h"
 #include "display/dialog_answers.h"
 
-// The video mode and the colours at the end come from the dialogs, or from `answers`.
+// The video mode and the colours at the end come from the dialogs, or from `answers`; the rows go
+// to the BMP file `outputName`, or to `sink` as the picture of that name.
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName, const DialogAnswers& answers = {});
+                        std::string_view outputName, const DialogAnswers& answers = {},
+                        RowSink* sink = nullptr);
 
 // How many threads compute a run's rows where rows are independent of each other: 0 (the
 // default) as many as the machine has, -1 none beside the files' reads (one row at a time).

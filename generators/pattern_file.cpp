@@ -41,7 +41,7 @@ void SetPatternHeaders() {
 
 // Bottom row first, as the file keeps them; on a screen the pattern also shows, the right way up,
 // at the left of the lower half. The random draws are the same with or without a screen.
-void WritePatternRows(PictureWriter& file, bool drawing) {
+void WritePatternRows(RowSink& file, bool drawing) {
   const int top = ScreenMaxY() / 2;
   for (int n = kSide - 1; n >= 0; --n) {
     for (int i = 0; i < kSide; ++i) {
@@ -68,7 +68,8 @@ void MakeRandomDotPattern(const GeneratorRequest& request) {
   }
 
   if (request.fileName.empty()) CurrentSettings.PatternName = kPatternFileName;
-  PictureWriter file;
+  PictureWriter bmp;
+  RowSink& file = request.sink != nullptr ? *request.sink : bmp;
   SetPatternHeaders();
   file.Create(request.fileName.empty() ? kPatternFileName : request.fileName, InputHeaders,
               OutputPalette);

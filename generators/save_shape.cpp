@@ -41,7 +41,7 @@ void SetShapeHeaders() {
 
 // Bottom row first, as the file keeps them. Each row leaves a mark in the leftmost column once
 // it is written, so the file keeps the shape's own pixel there.
-void SaveScreenRows(PictureWriter& file) {
+void SaveScreenRows(RowSink& file) {
   const int width = InputHeaders.info.biWidth;
   for (int y = InputHeaders.info.biHeight - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
@@ -60,7 +60,8 @@ void SaveShapeAsInput(const GeneratorRequest& request, const ShapeAnswers& shape
   RequireOpenGraphicsScreen();
 
   if (request.fileName.empty()) CurrentSettings.InputName = kShapeFileName;
-  PictureWriter file;
+  PictureWriter bmp;
+  RowSink& file = request.sink != nullptr ? *request.sink : bmp;
   SetShapeHeaders();
   file.Create(request.fileName.empty() ? kShapeFileName : request.fileName, InputHeaders,
               OutputPalette);
