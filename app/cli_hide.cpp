@@ -58,16 +58,20 @@ std::int16_t Clamped16(std::int32_t value) {
       value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-// A PNG input is read as an 8-bit BMP beside the output; a BMP is read as it is.
-std::string ProgramInput(const std::string& name, std::optional<TemporaryFile>& converted,
-                         const std::string& output, UserNames& names,
-                         const std::function<void(const PngPicture&, const std::string&)>& write) {
-  if (!IsPngFile(name)) return ProgramFileName(name);
-  const PngPicture png = ReadPngFile(ProgramFileName(name));
-  converted.emplace(output);
-  names[converted->Path()] = name;
-  write(png, converted->Path());
-  return converted->Path();
+// A picture of the hide: a BMP read as it is, from its file; a PNG read into memory whole, as an
+// 8-bit picture of the name the user gave.
+struct HideInput {
+  std::string name;
+  std::optional<MemoryPicture> picture;
+
+  const MemoryPicture* Handed() const { return picture ? &*picture : nullptr; }
+  std::int32_t Width() const { return picture ? picture->Width() : PictureWidth(name); }
+};
+
+template <typename Convert>
+HideInput ReadHideInput(const std::string& name, const Convert& convert) {
+  if (!IsPngFile(name)) return {ProgramFileName(name), std::nullopt};
+  return {name, convert(ReadPngFile(ProgramFileName(name)))};
 }
 
 }  // namespace
@@ -137,26 +141,19 @@ void RunHide(const HideOptions& options) {
   RequireOtherThan(options.output, options.pattern, "pattern");
   if (mapped) RequireOtherThan(options.output, options.palette.mapFile, "colour map");
 
-  UserNames names;
   CommandConsole console;
   TemporaryFile made(options.output);  // the hide's picture, moved into place when whole
-  names[made.Path()] = options.output;
-  std::optional<TemporaryFile> depthBmp;
-  std::optional<TemporaryFile> patternBmp;
   PngRowSink png;
   ProgressBar progress(options.output, !options.quiet);
 
-  RunInProgram(console, names, [&] {
-    const std::string pattern =
-        ProgramInput(options.pattern, patternBmp, options.output, names, WritePatternBmp);
-    const std::int16_t patternWidth = Clamped16(PictureWidth(pattern));
+  RunInProgram(console, {{made.Path(), options.output}}, [&] {
+    const HideInput pattern = ReadHideInput(options.pattern, PatternPicture);
+    const std::int16_t patternWidth = Clamped16(pattern.Width());
     const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
-    const std::string depth =
-        ProgramInput(options.depth, depthBmp, options.output, names,
-                     [depthMax](const PngPicture& picture, const std::string& bmp) {
-                       WriteDepthBmp(picture, depthMax, bmp);
-                     });
+    const HideInput depth = ReadHideInput(options.depth, [depthMax](const PngPicture& picture) {
+      return DepthPicture(picture, depthMax);
+    });
 
     StartAsFreshProgram();
     CurrentSettings.Algorithm = options.algorithm;
@@ -174,9 +171,12 @@ void RunHide(const HideOptions& options) {
       const int height = InputHeaders.info.biHeight;
       if (CurrentRow.width > 0) progress.Update(height - CurrentRow.row, height);
     });
-    CreateHiddenOutput(depth, pattern, made.Path(),
-                       DialogAnswers{VideoModeOf(options.mode), ColoursOf(options.palette)},
-                       kind == PictureKind::Png ? &png : nullptr);
+    HideRequest request;
+    request.answers = {VideoModeOf(options.mode), ColoursOf(options.palette)};
+    if (kind == PictureKind::Png) request.sink = &png;
+    request.input = depth.Handed();
+    request.pattern = pattern.Handed();
+    CreateHiddenOutput(depth.name, pattern.name, made.Path(), request);
     made.MoveInto(options.output);
   });
 }

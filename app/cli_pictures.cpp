@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bitmap/bmp.h"
-#include "bitmap/picture_writer.h"
-#include "bitmap/row_reader.h"
-#include "platform/files.h"
 #include "shell/refusal.h"
 
 namespace {
@@ -44,38 +42,6 @@ std::uint8_t Component8(const PngPicture& png, int x, int y, int channel) {
     denominator *= max;
   }
   return static_cast<std::uint8_t>(RoundedQuotient(numerator, denominator));
-}
-
-// The program's standard 8-bit header for a picture of this size.
-BmpHeaders Standard8BitHeaders(int width, int height) {
-  BmpHeaders headers;
-  headers.file.bfType = kBmpType;
-  headers.file.bfOffBits = kStandardRowsOffset;
-  headers.info.biSize = kInfoHeaderSize;
-  headers.info.biWidth = width;
-  headers.info.biHeight = height;
-  headers.info.biPlanes = 1;
-  headers.info.biBitCount = 8;
-  headers.info.biCompression = kBiRgb;
-  headers.info.biSizeImage = static_cast<std::int32_t>(PaddedRowBytes(width) * height);
-  headers.file.bfSize = kStandardRowsOffset + headers.info.biSizeImage;
-  headers.info.biClrUsed = kPaletteEntries;
-  return headers;
-}
-
-// `indices` holds the rows from the top; the file keeps them bottom row first.
-void WriteIndexedBmp(const std::string& name, int width, int height,
-                     const std::vector<std::uint8_t>& indices, const Palette& palette) {
-  PictureWriter file;
-  file.Create(name, Standard8BitHeaders(width, height), palette);
-  // Room for the padding, which the writer takes from the row's first bytes.
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) + 3, 0);
-  for (int y = height - 1; y >= 0; --y) {
-    const auto start = indices.begin() + static_cast<std::ptrdiff_t>(y) * width;
-    std::copy(start, start + width, row.begin());
-    file.WriteRow(row, width);
-  }
-  file.Finish();
 }
 
 struct QuantiserFree {
@@ -145,7 +111,7 @@ int PngDepth(const PngPicture& png, int x, int y, int depthMax) {
   return static_cast<int>(RoundedQuotient(level * depthMax, full));
 }
 
-void WriteDepthBmp(const PngPicture& png, int depthMax, const std::string& bmpName) {
+MemoryPicture DepthPicture(const PngPicture& png, int depthMax) {
   std::vector<std::uint8_t> depths(static_cast<std::size_t>(png.width) *
                                    static_cast<std::size_t>(png.height));
   for (int y = 0; y < png.height; ++y) {
@@ -156,10 +122,10 @@ void WriteDepthBmp(const PngPicture& png, int depthMax, const std::string& bmpNa
     }
   }
   const Palette palette = png.colourType == kPngPalette ? png.palette : GreyRamp(kPaletteEntries);
-  WriteIndexedBmp(bmpName, png.width, png.height, depths, palette);
+  return MakeMemoryPicture(png.width, png.height, std::move(depths), palette);
 }
 
-void WritePatternBmp(const PngPicture& png, const std::string& bmpName) {
+MemoryPicture PatternPicture(const PngPicture& png) {
   const std::size_t pixels =
       static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
   std::vector<std::uint8_t> indices(pixels);
@@ -192,5 +158,5 @@ void WritePatternBmp(const PngPicture& png, const std::string& bmpName) {
     }
     Quantise(rgba, png.width, png.height, indices, palette);
   }
-  WriteIndexedBmp(bmpName, png.width, png.height, indices, palette);
+  return MakeMemoryPicture(png.width, png.height, std::move(indices), palette);
 }

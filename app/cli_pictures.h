@@ -1,10 +1,11 @@
 #pragma once
-// PNG pictures into the program, which reads 8-bit BMP files: a PNG input becomes a temporary
-// BMP that the program reads as it reads any. (PNG outputs take the rows through a PngRowSink.)
+// PNG pictures as the program's pictures: a PNG input becomes an 8-bit picture in memory, whose
+// rows the hide reads as it reads a BMP file's. (PNG outputs take the rows through a PngRowSink.)
 #include <cstdint>
 #include <string>
 
 #include "bitmap/png_file.h"
+#include "bitmap/row_source.h"
 
 // round(numerator / denominator), an exact half to the even neighbour; both non-negative.
 std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator);
@@ -14,9 +15,9 @@ std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator);
 // the alpha taking it towards the background plane 0.
 int PngDepth(const PngPicture& png, int x, int y, int depthMax);
 
-// An 8-bit BMP of the picture's depths; its palette a grey ramp, or a palette PNG's own.
-void WriteDepthBmp(const PngPicture& png, int depthMax, const std::string& bmpName);
-// An 8-bit BMP of the pattern's colours as palette indexes: a palette PNG's own, grey levels as
+// An 8-bit picture of the PNG's depths; its palette a grey ramp, or a palette PNG's own.
+MemoryPicture DepthPicture(const PngPicture& png, int depthMax);
+// An 8-bit picture of the pattern's colours as palette indexes: a palette PNG's own, grey levels as
 // they are (16 bits rounded to 8), colour reduced to at most 256 colours by libimagequant. Alpha
 // is laid over black.
-void WritePatternBmp(const PngPicture& png, const std::string& bmpName);
+MemoryPicture PatternPicture(const PngPicture& png);

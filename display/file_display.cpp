@@ -114,3 +114,24 @@ BmpHeaders ShowBmpFile(std::string_view name, const VideoModeAnswer& videoMode) 
   CurrentSettings.StopRequested = false;
   return shown;
 }
+
+void ShowPicture(const MemoryPicture& picture, const VideoModeAnswer& videoMode) {
+  InputHeaders = picture.headers;
+  FilePalette = picture.palette;
+  StartGraphics(videoMode);
+
+  const int width = picture.Width();
+  const bool diskVideo = DiskVideo();
+  const bool drawing = !diskVideo && GraphicsScreenOpen();
+  const Sketch sketch(picture.Height());
+  const int textColour = TextColour();
+  MemoryRows rows(picture);
+  for (int y = picture.Height() - 1; y >= 0 && !CurrentSettings.StopRequested; --y) {
+    rows.NextRow();
+    if (drawing) DrawRow(y, width);
+    if (diskVideo) sketch.Draw(y, width);
+    PollStopKey();
+  }
+  if (diskVideo) RestoreTextColour(textColour);
+  CurrentSettings.StopRequested = false;
+}

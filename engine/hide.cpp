@@ -5,13 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bitmap/bmp.h"
 #include "bitmap/picture_headers.h"
 #include "bitmap/picture_writer.h"
 #include "bitmap/row_reader.h"
+#include "bitmap/row_source.h"
 #include "display/file_display.h"
 #include "display/graphics.h"
 #include "display/modes.h"
@@ -75,34 +78,6 @@ Palette GreyRamp() {
   return grey;
 }
 
-// The next pattern row into RowBuffer. The pattern starts again at its bottom row when it runs
-// out. An RLE8 pattern that closes its last row with end-of-line and then ends with end-of-bitmap
-// has one code left after that row; a read that meets only such codes stores nothing, and the
-// row would take the input's row as its pattern, so the pattern is read again from its start.
-void ReadPatternRow(BinaryFile& pattern) {
-  const std::int32_t start = PatternHeaders.file.bfOffBits;
-  if (pattern.AtEnd()) pattern.Seek(start);
-  const std::int64_t before = pattern.Position();
-  ReadRow(pattern, PatternHeaders.info);
-  if (PatternHeaders.info.biCompression != kBiRle8 || !pattern.AtEnd()) return;
-
-  const std::int64_t consumed = pattern.Position() - before;
-  if (consumed < 2 || consumed > 4 || consumed % 2 != 0) return;
-  // Such a read consumed one or two codes; it stored nothing when each was end-of-line or
-  // end-of-bitmap.
-  std::array<std::uint8_t, 4> codes{};
-  pattern.Seek(before);
-  pattern.Read(codes.data(), static_cast<std::size_t>(consumed));
-  for (std::int64_t at = 0; at < consumed; at += 2) {
-    if (codes.at(static_cast<std::size_t>(at)) != 0 ||
-        codes.at(static_cast<std::size_t>(at + 1)) > 1) {
-      return;
-    }
-  }
-  pattern.Seek(start);
-  ReadRow(pattern, PatternHeaders.info);
-}
-
 void MarkProgress(int row, bool diskVid) {
   if (diskVid) {
     MoveCursor(1, 25);
@@ -119,11 +94,26 @@ struct HideRun {
   std::string pattern;
   std::string output;
   bool diskVid = false;
-  const DialogAnswers* answers = nullptr;
+  const HideRequest* request = nullptr;
   BinaryFile inputFile;
   BinaryFile patternFile;
+  std::unique_ptr<RowSource> inputRows;
+  std::unique_ptr<RowSource> patternRows;
   BmpHeaders outputHeaders;
 };
+
+// The picture's rows: those handed over in memory, or its file's, whose headers are then read.
+std::unique_ptr<RowSource> RowsOf(const MemoryPicture* handed, BinaryFile& file,
+                                  const std::string& name, BmpHeaders& headers,
+                                  std::vector<PictureSource>& toRead) {
+  if (handed != nullptr) {
+    headers = handed->headers;
+    return std::make_unique<MemoryRows>(*handed);
+  }
+  file.OpenRead(name);
+  toRead.push_back(PictureSource{file, name, headers});
+  return std::make_unique<FileRows>(file, headers);
+}
 
 // Everything that could make the run fail on its files is found here, before the screen opens
 // and before the output is created.
@@ -132,11 +122,11 @@ void CheckRun(HideRun& run) {
   // Creating the output would empty the very file that is about to be read.
   RequireOtherFile(run.output, run.input, "input");
   RequireOtherFile(run.output, run.pattern, "pattern");
-  run.inputFile.OpenRead(run.input);
-  run.patternFile.OpenRead(run.pattern);
-  ReadPictureHeaders(std::array{PictureSource{run.inputFile, run.input, InputHeaders},
-                                PictureSource{run.patternFile, run.pattern, PatternHeaders}},
-                     PictureUse::Hide);
+  std::vector<PictureSource> toRead;
+  run.inputRows = RowsOf(run.request->input, run.inputFile, run.input, InputHeaders, toRead);
+  run.patternRows =
+      RowsOf(run.request->pattern, run.patternFile, run.pattern, PatternHeaders, toRead);
+  ReadPictureHeaders(toRead, PictureUse::Hide);
   RequireUsableRepeatScale();
   run.outputHeaders = OutputHeaders(InputHeaders);
   RequireFileSize(run.outputHeaders, run.input);
@@ -146,7 +136,12 @@ void CheckRun(HideRun& run) {
 // the run draws over it.
 void ShowInput(const HideRun& run) {
   if (run.diskVid) return;
-  ShowBmpFile(run.input, run.answers->videoMode);
+  const VideoModeAnswer& videoMode = run.request->answers.videoMode;
+  if (run.request->input != nullptr) {
+    ShowPicture(*run.request->input, videoMode);
+  } else {
+    ShowBmpFile(run.input, videoMode);
+  }
   // A run that nobody could see or recolour would still wait for the palette keys.
   RequireOpenGraphicsScreen();
 }
@@ -154,9 +149,9 @@ void ShowInput(const HideRun& run) {
 void SetUpRun(HideRun& run, RowSink& output, const Palette& grey) {
   output.Create(run.output, run.outputHeaders, grey);
   InputHeaders.file.bfSize = output.Headers().file.bfSize;
-  ReadPaletteOf(run.patternFile, PatternHeaders.info);
-  run.inputFile.Seek(InputHeaders.file.bfOffBits);
-  run.patternFile.Seek(PatternHeaders.file.bfOffBits);
+  run.patternRows->ReadPalette();
+  run.inputRows->Rewind();
+  run.patternRows->Rewind();
   const int width = InputHeaders.info.biWidth;
   CurrentRow = RowGeometry{width, width / 2, CurrentSettings.RepeatScale / 2,
                            InputHeaders.info.biHeight - 1};
@@ -204,9 +199,9 @@ void MakeRowsInTurn(HideRun& run, RowSink& output) {
   for (int row = InputHeaders.info.biHeight - 1; row >= 0 && !CurrentSettings.StopRequested;
        --row) {
     CurrentRow.row = row;
-    ReadPatternRow(run.patternFile);
+    run.patternRows->NextPatternRow();
     MakePatternRow();
-    ReadRow(run.inputFile, InputHeaders.info);
+    run.inputRows->NextRow();
     MakeDepthRow();
     out.row = row;
     DeliverRow(run, output, out);
@@ -214,7 +209,7 @@ void MakeRowsInTurn(HideRun& run, RowSink& output) {
 }
 
 RowFiles FilesOf(HideRun& run) {
-  return RowFiles{run.inputFile, InputHeaders, run.patternFile, PatternHeaders};
+  return RowFiles{*run.inputRows, InputHeaders, *run.patternRows, PatternHeaders};
 }
 
 bool RowsSideBySide(HideRun& run) {
@@ -234,8 +229,8 @@ void MakeRows(HideRun& run, RowSink& output) {
 
 // The grey ramp, then the colours the user chooses, then the file's palette and the close.
 void FinishRun(HideRun& run, RowSink& output) {
-  run.inputFile.Close();
-  run.patternFile.Close();
+  if (run.inputFile.IsOpen()) run.inputFile.Close();
+  if (run.patternFile.IsOpen()) run.patternFile.Close();
   CurrentSettings.StopRequested = false;
   for (int i = 0; i < 256; ++i) {
     const auto level = static_cast<std::uint8_t>(i);
@@ -247,7 +242,7 @@ void FinishRun(HideRun& run, RowSink& output) {
     DrawFocusDots();
     // The picture being coloured is the 8-bit output: the file's own palette (key O) gives it
     // all 256 entries, whatever the depth of the input.
-    ColourPicture(ColouredPictureOf(output.Headers().info), run.answers->colours);
+    ColourPicture(ColouredPictureOf(output.Headers().info), run.request->answers.colours);
   }
   output.Finish();
   if (!run.diskVid) CloseGraphicsScreen();
@@ -257,9 +252,9 @@ void FinishRun(HideRun& run, RowSink& output) {
 }  // namespace
 
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName, const DialogAnswers& answers, RowSink* sink) {
+                        std::string_view outputName, const HideRequest& request) {
   HideRun run;
-  run.answers = &answers;
+  run.request = &request;
   run.input = std::string(inputName);
   run.pattern = std::string(patternName);
   run.diskVid = DiskVideo();
@@ -272,7 +267,7 @@ void CreateHiddenOutput(std::string_view inputName, std::string_view patternName
   // Until the palette keys run, a file that ends early gets the grey ramp the finish would give.
   const Palette grey = GreyRamp();
   PictureWriter file;
-  RowSink& output = sink != nullptr ? *sink : file;
+  RowSink& output = request.sink != nullptr ? *request.sink : file;
   SetUpRun(run, output, grey);
   MakeRows(run, output);
   FinishRun(run, output);

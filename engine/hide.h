@@ -4,13 +4,21 @@
 #include <string_view>
 
 #include "bitmap/row_sink.h"
+#include "bitmap/row_source.h"
 #include "display/dialog_answers.h"
 
-// The video mode and the colours at the end come from the dialogs, or from `answers`; the rows go
-// to the BMP file `outputName`, or to `sink` as the picture of that name.
+// What a hide is handed beyond the names of its files. Left as it is, the dialogs ask, the rows
+// go to the BMP file of the output's name and the pictures are read from their files.
+struct HideRequest {
+  DialogAnswers answers;
+  RowSink* sink = nullptr;  // the rows, as the picture of the output's name
+  // The input's or the pattern's pixels in memory, under the name they are known by.
+  const MemoryPicture* input = nullptr;
+  const MemoryPicture* pattern = nullptr;
+};
+
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
-                        std::string_view outputName, const DialogAnswers& answers = {},
-                        RowSink* sink = nullptr);
+                        std::string_view outputName, const HideRequest& request = {});
 
 // How many threads compute a run's rows where rows are independent of each other: 0 (the
 // default) as many as the machine has, -1 none beside the files' reads (one row at a time).

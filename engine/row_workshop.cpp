@@ -32,7 +32,7 @@ struct RowBytes {
 
 struct RowJob {
   int row = 0;
-  std::int64_t inputOffset = 0;  // where the input row's bytes begin
+  int inputRow = 0;  // the input row to read, counted from the bottom
   RowBytes* bytes = nullptr;
   std::size_t patternStored = 0;  // positions 0 .. n - 1 of each that the reads stored
   std::size_t readStored = 0;
@@ -123,23 +123,21 @@ struct SideBySide {
   const RowFiles& files;
   const RowGeometry geometry;
   const std::size_t repeat;
-  const std::int64_t inputRowBytes;
   RowWorkshop& workshop;
   int nextRow;                 // the next row to read
-  std::int64_t nextOffset;     // where its input bytes begin
+  int nextInputRow = 0;        // the same, counted from the bottom
   RowBatch* making = nullptr;  // the batch the pool is making
 };
 
 // Item `item` of the batch being made, on the pool's thread `thread`: its input row read where it
-// lies in the file, then made. A failed read and a fault while the row is made are kept apart:
+// lies, then made. A failed read and a fault while the row is made are kept apart:
 // one at a time, the first would end the run before the row is marked, the second after.
 void MakeRow(SideBySide& run, int item, int thread) {
   RowJob& job = run.making->jobs[static_cast<std::size_t>(item)];
   job.failedRead = nullptr;
   job.fault = nullptr;
   try {
-    job.readStored = ReadUncompressedRowAt(run.files.input, job.inputOffset,
-                                           run.files.inputHeaders.info, job.bytes->read);
+    job.readStored = run.files.input.RowInto(job.inputRow, job.bytes->read);
   } catch (...) {
     job.failedRead = std::current_exception();
     return;
@@ -159,8 +157,7 @@ void MakeRow(SideBySide& run, int item, int thread) {
 // The next rows of a batch, on this thread: their pattern rows read in turn, and where their input
 // rows lie. A failed read ends the batch, and the run after it.
 void ReadBatch(SideBySide& run, RowBatch& batch) {
-  BinaryFile& pattern = run.files.pattern;
-  const BmpHeaders& patternHeaders = run.files.patternHeaders;
+  RowSource& pattern = run.files.pattern;
   batch.count = 0;
   batch.failedRead = nullptr;
   try {
@@ -169,10 +166,8 @@ void ReadBatch(SideBySide& run, RowBatch& batch) {
       job.row = run.nextRow;
       // Uncompressed rows: each read stores the same positions, so they go straight into the
       // row's own buffers.
-      if (pattern.AtEnd()) pattern.Seek(patternHeaders.file.bfOffBits);
-      job.patternStored = ReadUncompressedRowInto(pattern, patternHeaders.info, job.bytes->pattern);
-      job.inputOffset = run.nextOffset;
-      run.nextOffset += run.inputRowBytes;
+      job.patternStored = pattern.NextPatternRowInto(job.bytes->pattern);
+      job.inputRow = run.nextInputRow++;
     }
   } catch (...) {
     batch.failedRead = std::current_exception();
@@ -237,7 +232,7 @@ void StartRowThreads() {
 }
 
 bool CanMakeRowsSideBySide(const RowFiles& files) {
-  return rowThreads >= 0 && RowsIndependent(files) && files.input.IsRegular();
+  return rowThreads >= 0 && RowsIndependent(files) && files.input.RowsAnywhere();
 }
 
 // Each batch is read while the one before is made, and handed on while the next is made.
@@ -247,13 +242,8 @@ void MakeRowsSideBySide(const RowFiles& files, RowGeometry geometry, const RowDe
   RowWorkshop& workshop = Workshop(RowThreads());
   RowPool& pool = workshop.pool;
   pool.Wait();  // the rows' memory may still be being taken
-  SideBySide run{files,
-                 geometry,
-                 static_cast<std::size_t>(CurrentSettings.RepeatScale),
-                 UncompressedRowBytes(input),
-                 workshop,
-                 input.biHeight - 1,
-                 files.input.Position()};
+  SideBySide run{files, geometry, static_cast<std::size_t>(CurrentSettings.RepeatScale), workshop,
+                 input.biHeight - 1};
   const std::function<void(int, int)> make = [&run](int item, int thread) {
     MakeRow(run, item, thread);
   };

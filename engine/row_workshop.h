@@ -7,8 +7,8 @@
 #include <span>
 
 #include "bitmap/bmp.h"
+#include "bitmap/row_source.h"
 #include "engine/rows.h"
-#include "platform/files.h"
 
 // A row on its way to the screen and the file, whether it is made on the calling thread or side by
 // side.
@@ -22,16 +22,16 @@ struct RowOut {
 // Hands a row on; false once the run stops after it.
 using RowDelivery = std::function<bool(const RowOut&)>;
 
-// The files the rows are read from, and their headers.
+// Where the rows are read from, and the pictures' headers.
 struct RowFiles {
-  BinaryFile& input;  // at its first row's bytes
+  RowSource& input;
   const BmpHeaders& inputHeaders;
-  BinaryFile& pattern;  // at its next row
+  RowSource& pattern;  // at its next row
   const BmpHeaders& patternHeaders;
 };
 
 // Whether these rows can be made side by side: threads are allowed, the rows are independent of
-// each other, and the input is a regular file (its rows are read where they lie).
+// each other, and the input's rows can be read in any order (where they lie in a regular file).
 bool CanMakeRowsSideBySide(const RowFiles& files);
 
 // Bottom row first, until the top row or until `deliver` stops the run; each row is handed to

@@ -46,6 +46,11 @@ pal = Image.new("P", (40, 30)); pal.putpalette([(i * 37 + c * 91) % 256 for i in
 pal.putdata([(x * 5 + y * 11) % 256 for y in range(30) for x in range(40)]); pal.save("palette.png")
 tex = Image.new("RGB", (64, 48)); tex.putdata([((x * 9) % 256, (y * 13) % 256, (x * y) % 256) for y in range(48) for x in range(64)]); tex.save("texture.png")
 one = Image.new("1", (w, h)); one.putdata([255 * ((x // 7 + y // 5) % 2) for x, y in cells]); one.save("bilevel.png")
+for nw, nh in ((1, 20), (2, 9), (3, 7)):
+    n = Image.new("L", (nw, nh)); n.putdata([(x * 90 + y * 37) % 256 for y in range(nh) for x in range(nw)])
+    n.save("narrow%d.png" % nw)
+Image.new("L", (5000, 2), 9).save("wide.png")
+Image.new("L", (4096, 600000), 0).save("tall.png")
 EOF
   "$old" pattern PTX.BMP --seed 3 >/dev/null 2>&1
   "$old" shape sphere SPH.BMP --mode 0 --seed 4 >/dev/null 2>&1
@@ -78,6 +83,14 @@ hide rgba.png grey8.png out.bmp --algorithm RTL
 hide bilevel.png rgba.png out.png --mode 1
 hide palette.png PT1.BMP out.bmp
 hide TORUS.BMP texture.png out.bmp --repeat 40
+hide narrow1.png narrow3.png out.bmp
+hide narrow2.png PT1.BMP out.png
+hide narrow3.png narrow2.png out.bmp --repeat 1
+hide TORUS.BMP narrow2.png out.bmp
+hide grey8.png narrow1.png out.bmp --repeat 200
+hide wide.png PT1.BMP out.bmp
+hide TORUS.BMP wide.png out.bmp
+hide tall.png PT1.BMP out.bmp
 hide TORUS.BMP PT1.BMP out.gif
 hide NOSUCH.BMP PT1.BMP out.bmp
 hide TORUS.BMP TEXT.BMP out.bmp
