@@ -72,7 +72,6 @@ int CommandConsole::WaitKey(const TextScreen&, int) {
 }
 
 int CommandConsole::PollKey(const TextScreen&) {
-  if (onPoll_) onPoll_();
   return kKeyNone;
 }
 

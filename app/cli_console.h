@@ -18,8 +18,6 @@ class CommandConsole : public ConsoleBackend {
   CommandConsole(const CommandConsole&) = delete;
   CommandConsole& operator=(const CommandConsole&) = delete;
 
-  // Called at every poll for the stop key, which the row loops make once per row.
-  void OnPoll(std::function<void()> poll) { onPoll_ = std::move(poll); }
   const std::string& Text() const { return text_; }
   // The operation waited for a key; the wait was answered as Ctrl-Break.
   bool Waited() const { return waited_; }
@@ -34,7 +32,6 @@ class CommandConsole : public ConsoleBackend {
   void TextWritten(std::string_view text) override { text_.append(text); }
 
  private:
-  std::function<void()> onPoll_;
   std::string text_;
   bool waited_ = false;
 };

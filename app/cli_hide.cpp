@@ -18,7 +18,6 @@
 #include "bitmap/png_sink.h"
 #include "display/palette.h"
 #include "engine/hide.h"
-#include "engine/rows.h"
 #include "platform/files.h"
 #include "shell/console.h"
 #include "shell/random.h"
@@ -167,15 +166,12 @@ void RunHide(const HideOptions& options) {
     } else {
       SeedRandomFromTimeOfDay();
     }
-    console.OnPoll([&progress] {
-      const int height = InputHeaders.info.biHeight;
-      if (CurrentRow.width > 0) progress.Update(height - CurrentRow.row, height);
-    });
     HideRequest request;
     request.answers = {VideoModeOf(options.mode), ColoursOf(options.palette)};
     if (kind == PictureKind::Png) request.sink = &png;
     request.input = depth.Handed();
     request.pattern = pattern.Handed();
+    request.rowsMade = [&progress](int made, int rows) { progress.Update(made, rows); };
     CreateHiddenOutput(depth.name, pattern.name, made.Path(), request);
     made.MoveInto(options.output);
   });

@@ -170,7 +170,7 @@ bool CaptionOver(int row, bool diskVid) {
 }
 
 // One row's delivery, in order on this thread however it was made: its progress marked, the row
-// finished, drawn, stamped with the caption, written, and the stop key polled.
+// finished, drawn, stamped with the caption, written, the stop key polled, and the caller told.
 void DeliverRow(const HideRun& run, RowSink& output, const RowOut& out) {
   const int width = InputHeaders.info.biWidth;
   CurrentRow.row = out.row;
@@ -190,6 +190,8 @@ void DeliverRow(const HideRun& run, RowSink& output, const RowOut& out) {
     output.WriteRow(out.bytes, width);
   }
   PollStopKey();
+  const int height = InputHeaders.info.biHeight;
+  if (run.request->rowsMade) run.request->rowsMade(height - out.row, height);
 }
 
 // Bottom row first, until the top row or the stop key, one row at a time, made in RowBuffer

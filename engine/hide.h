@@ -1,6 +1,7 @@
 #pragma once
 // The hide operation: the input and the pattern made into the hidden output picture.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "bitmap/row_sink.h"
@@ -15,6 +16,8 @@ struct HideRequest {
   // The input's or the pattern's pixels in memory, under the name they are known by.
   const MemoryPicture* input = nullptr;
   const MemoryPicture* pattern = nullptr;
+  // Told after each row is written: the rows written so far, and the rows of the picture.
+  std::function<void(int made, int rows)> rowsMade;
 };
 
 void CreateHiddenOutput(std::string_view inputName, std::string_view patternName,
