@@ -15,16 +15,6 @@ namespace {
 
 constexpr int kInterruptedStatus = 130;  // as shells report a command ended by Ctrl-C
 
-std::string WithUserNames(std::string text, const UserNames& names) {
-  for (const auto& [internal, user] : names) {
-    for (std::size_t at = text.find(internal); at != std::string::npos;
-         at = text.find(internal, at + user.size())) {
-      text.replace(at, internal.size(), user);
-    }
-  }
-  return text;
-}
-
 std::string DosErrorWords(int number) {
   switch (number) {
     case kDosFileNotFound:
@@ -90,8 +80,7 @@ void StartAsFreshProgram() {
   CurrentSettings.ScreenMode = kScreenSvga256;
 }
 
-void RunInProgram(CommandConsole& console, const UserNames& names,
-                  const std::function<void()>& work) {
+void RunInProgram(CommandConsole& console, const std::function<void()>& work) {
   NoPicture picture;
   InstallConsole(&console);
   InstallPresenter(&picture);
@@ -104,10 +93,10 @@ void RunInProgram(CommandConsole& console, const UserNames& names,
     } else if (exit.code == 255) {
       failure = CommandFailure{"interrupted", kInterruptedStatus};
     } else {
-      failure = CommandFailure{WithUserNames(RunTimeErrorMessage(exit), names)};
+      failure = CommandFailure{RunTimeErrorMessage(exit)};
     }
   } catch (const OperationRefused& refusal) {
-    failure = CommandFailure{WithUserNames(refusal.reason, names)};
+    failure = CommandFailure{refusal.reason};
   } catch (const CommandFailure& commandFailure) {
     failure = commandFailure;
   } catch (const std::exception& fault) {

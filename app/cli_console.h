@@ -3,7 +3,6 @@
 // values. Its console shows nothing and makes no sound, never presses the stop key and keeps the
 // text the operation writes; an operation that still waits for a key is a fault of the command.
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -53,14 +52,10 @@ struct CommandFailure {
 };
 [[noreturn]] void FailCommand(std::string message, int code = 1);
 
-// The names the program is handed (temporary files among them) as the user gave them.
-using UserNames = std::map<std::string, std::string>;
-
 // Runs `work`, which starts the program's part with StartAsFreshProgram, with `console` and no
-// picture. The program's own run-time errors and refusals become a CommandFailure that names the
-// user's files.
-void RunInProgram(CommandConsole& console, const UserNames& names,
-                  const std::function<void()>& work);
+// picture. The program's own run-time errors and refusals become a CommandFailure; files made under
+// a temporary name give the output's name in them.
+void RunInProgram(CommandConsole& console, const std::function<void()>& work);
 // The records as a fresh program has them, the screen mode SVGA256 and the built-in drivers;
 // for the start of `work`.
 void StartAsFreshProgram();

@@ -27,10 +27,11 @@ void Generate(GeneratorRequest request, PictureKind kind, const std::string& out
               const std::optional<std::uint64_t>& seed, const Make& make) {
   CommandConsole console;
   TemporaryFile made(output);
-  PngRowSink png;
+  PngRowSink png(output);
   request.fileName = made.Path();
+  request.shownAs = output;
   if (kind == PictureKind::Png) request.sink = &png;
-  RunInProgram(console, {{made.Path(), output}}, [&] {
+  RunInProgram(console, [&] {
     StartAsFreshProgram();
     Seed(seed);
     make(request);

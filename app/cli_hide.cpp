@@ -14,6 +14,7 @@
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
 #include "bitmap/picture_headers.h"
+#include "bitmap/picture_writer.h"
 #include "bitmap/png_file.h"
 #include "bitmap/png_sink.h"
 #include "display/palette.h"
@@ -142,10 +143,11 @@ void RunHide(const HideOptions& options) {
 
   CommandConsole console;
   TemporaryFile made(options.output);  // the hide's picture, moved into place when whole
-  PngRowSink png;
+  PictureWriter bmp(options.output);
+  PngRowSink png(options.output);
   ProgressBar progress(options.output, !options.quiet);
 
-  RunInProgram(console, {{made.Path(), options.output}}, [&] {
+  RunInProgram(console, [&] {
     const HideInput pattern = ReadHideInput(options.pattern, PatternPicture);
     const std::int16_t patternWidth = Clamped16(pattern.Width());
     const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
@@ -168,7 +170,7 @@ void RunHide(const HideOptions& options) {
     }
     HideRequest request;
     request.answers = {VideoModeOf(options.mode), ColoursOf(options.palette)};
-    if (kind == PictureKind::Png) request.sink = &png;
+    request.sink = kind == PictureKind::Png ? static_cast<RowSink*>(&png) : &bmp;
     request.input = depth.Handed();
     request.pattern = pattern.Handed();
     request.rowsMade = [&progress](int made, int rows) { progress.Update(made, rows); };

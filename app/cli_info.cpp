@@ -75,7 +75,7 @@ void RunInfo(const std::string& file) {
   RequireReadableFile(file);
   CommandConsole console;
   std::string report;
-  RunInProgram(console, {}, [&] {
+  RunInProgram(console, [&] {
     StartAsFreshProgram();
     if (IsPngFile(file)) {
       report = PngReport(file, ReadPngHeader(ProgramFileName(file)));

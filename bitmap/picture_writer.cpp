@@ -51,9 +51,9 @@ void PictureWriter::Create(std::string_view name, const BmpHeaders& headers,
   constexpr std::int64_t kWrittenGap = std::int64_t{1} << 20;
   const std::int64_t gap = std::int64_t{headers_.file.bfOffBits} - kStandardRowsOffset;
   if (gap > kWrittenGap) {
-    file_.Create(name);
+    file_.Create(name, shownAs_);
   } else {
-    file_.CreateOver(name);
+    file_.CreateOver(name, shownAs_);
   }
   WriteHeaders(file_, headers_);
   WritePalette(file_, *palette_, kPaletteEntries);

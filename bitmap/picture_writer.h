@@ -7,7 +7,9 @@
 // length of the file, and the file ends there.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "bitmap/bmp.h"
 #include "bitmap/row_sink.h"
@@ -16,6 +18,8 @@
 class PictureWriter final : public RowSink {
  public:
   PictureWriter() = default;
+  // For a file made under a temporary name: its failures give `shownAs`.
+  explicit PictureWriter(std::string shownAs) : shownAs_(std::move(shownAs)) {}
   ~PictureWriter() override;  // an unfinished file is ended as a picture of the rows it holds
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
@@ -38,6 +42,7 @@ class PictureWriter final : public RowSink {
  private:
   int RowsStored() const;  // rows written that the system has taken whole
   void WriteEnd();
+  std::string shownAs_;
   BinaryFile file_;
   BmpHeaders headers_;
   const Palette* palette_ = nullptr;

@@ -168,11 +168,13 @@ PngPicture ReadPngFile(std::string_view name) {
 }
 
 void WritePngFile(std::string_view name, int width, int height,
-                  std::span<const std::uint8_t> indices, const Palette& palette) {
+                  std::span<const std::uint8_t> indices, const Palette& palette,
+                  std::string_view shownAs) {
+  const std::string shown(shownAs.empty() ? name : shownAs);
   Context context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  if (!context) RefuseOperation(std::string(name) + ": no memory to write it");
-  const auto failed = [name](int error) {
-    RefuseOperation(std::string(name) + " cannot be made as a PNG (" + spng_strerror(error) + ")");
+  if (!context) RefuseOperation(shown + ": no memory to write it");
+  const auto failed = [&shown](int error) {
+    RefuseOperation(shown + " cannot be made as a PNG (" + spng_strerror(error) + ")");
   };
   spng_ctx* encoder = context.get();
   // Encoded in memory, then written with the program's own checked file writes.
@@ -201,7 +203,7 @@ void WritePngFile(std::string_view name, int width, int height,
   if (!encoded) failed(error);
 
   BinaryFile file;
-  file.Create(name);
+  file.Create(name, shownAs);
   file.Write(encoded.get(), length);
   file.Close();
 }

@@ -52,9 +52,11 @@ PngPicture ReadPngHeader(std::string_view name);
 PngPicture ReadPngFile(std::string_view name);
 
 // An 8-bit palette PNG of `indices` (rows from the top, width x height) with all 256 entries of
-// `palette`, so that it holds what a BMP of the program holds.
+// `palette`, so that it holds what a BMP of the program holds. A file made under a temporary name
+// gives `shownAs` in its failures.
 void WritePngFile(std::string_view name, int width, int height,
-                  std::span<const std::uint8_t> indices, const Palette& palette);
+                  std::span<const std::uint8_t> indices, const Palette& palette,
+                  std::string_view shownAs = {});
 
 // Words for a colour type: "grey", "RGB", "palette", "grey and alpha", "RGBA".
 std::string_view PngColourTypeName(int colourType);

@@ -31,5 +31,5 @@ void PngRowSink::Finish() {
     std::copy_n(source, width,
                 fromTop.begin() + static_cast<std::ptrdiff_t>((count_ - 1 - b) * width));
   }
-  WritePngFile(name_, width_, count_, fromTop, *palette_);
+  WritePngFile(name_, width_, count_, fromTop, *palette_, shownAs_);
 }

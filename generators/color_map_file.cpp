@@ -30,7 +30,7 @@ void MakeRandomColorMap(const GeneratorRequest& request) {
   const bool ownName = request.fileName.empty();
   if (ownName) CurrentSettings.ColorMapName = kColorMapFileName;
   BinaryFile file;
-  file.Create(ownName ? kColorMapFileName : request.fileName);
+  file.Create(ownName ? kColorMapFileName : request.fileName, request.shownAs);
   RandomisePalette(kWalkDegree);
   for (const RGBQUAD& entry : OutputPalette) {
     const std::string line = ColorMapLine(entry);

@@ -9,6 +9,7 @@
 
 struct GeneratorRequest {
   std::string fileName;  // empty: the generator's own name, which the settings then take
+  std::string shownAs;   // a file made under a temporary name: the name its failures give
   DialogAnswers answers;
   RowSink* sink = nullptr;  // a picture's rows: none, its BMP file
 };

@@ -68,7 +68,7 @@ void MakeRandomDotPattern(const GeneratorRequest& request) {
   }
 
   if (request.fileName.empty()) CurrentSettings.PatternName = kPatternFileName;
-  PictureWriter bmp;
+  PictureWriter bmp(request.shownAs);
   RowSink& file = request.sink != nullptr ? *request.sink : bmp;
   SetPatternHeaders();
   file.Create(request.fileName.empty() ? kPatternFileName : request.fileName, InputHeaders,

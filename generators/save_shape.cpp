@@ -60,7 +60,7 @@ void SaveShapeAsInput(const GeneratorRequest& request, const ShapeAnswers& shape
   RequireOpenGraphicsScreen();
 
   if (request.fileName.empty()) CurrentSettings.InputName = kShapeFileName;
-  PictureWriter bmp;
+  PictureWriter bmp(request.shownAs);
   RowSink& file = request.sink != nullptr ? *request.sink : bmp;
   SetShapeHeaders();
   file.Create(request.fileName.empty() ? kShapeFileName : request.fileName, InputHeaders,

@@ -59,9 +59,10 @@ void BinaryFile::Abandon() {
   fd_ = -1;
 }
 
-void BinaryFile::Reset(std::string_view name, bool writing) {
+void BinaryFile::Reset(std::string_view name, bool writing, std::string_view shownAs) {
   if (open_) Close();
   name_ = std::string(name);
+  shown_ = std::string(shownAs.empty() ? name : shownAs);
   position_ = 0;
   size_ = 0;
   writing_ = writing;
@@ -76,15 +77,15 @@ void BinaryFile::Reset(std::string_view name, bool writing) {
 }
 
 void BinaryFile::OpenRead(std::string_view name) {
-  Reset(name, false);
+  Reset(name, false, {});
   if (!nul_) {
     fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosFileNotFound), "open", name_);
+    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosFileNotFound), "open", shown_);
     struct stat info {};
     if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
       ::close(fd_);
       fd_ = -1;
-      RunTimeError(kDosAccessDenied, "open", name_);
+      RunTimeError(kDosAccessDenied, "open", shown_);
     }
     size_ = info.st_size;
     stored_ = size_;
@@ -93,21 +94,21 @@ void BinaryFile::OpenRead(std::string_view name) {
   open_ = true;
 }
 
-void BinaryFile::Create(std::string_view name) {
-  Reset(name, true);
+void BinaryFile::Create(std::string_view name, std::string_view shownAs) {
+  Reset(name, true, shownAs);
   if (!nul_) {
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
+    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", shown_);
     regular_ = IsRegularFile(fd_);
   }
   open_ = true;
 }
 
-void BinaryFile::CreateOver(std::string_view name) {
-  Reset(name, true);
+void BinaryFile::CreateOver(std::string_view name, std::string_view shownAs) {
+  Reset(name, true, shownAs);
   if (!nul_) {
     fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", name_);
+    if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", shown_);
     // Only a regular file has an end to cut; a device or a pipe is written as it comes.
     regular_ = IsRegularFile(fd_);
     cutAtClose_ = regular_;
@@ -116,7 +117,7 @@ void BinaryFile::CreateOver(std::string_view name) {
 }
 
 void BinaryFile::RequireOpen(std::string_view what) const {
-  if (!open_) RunTimeError(kDosFileNotOpen, what, name_);
+  if (!open_) RunTimeError(kDosFileNotOpen, what, shown_);
 }
 
 // The system's file position follows ours only where a transfer needs it, so a file that cannot
@@ -124,7 +125,7 @@ void BinaryFile::RequireOpen(std::string_view what) const {
 void BinaryFile::MoveTo(std::int64_t offset) {
   if (kernelPosition_ == offset) return;
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "seek", name_);
+    RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "seek", shown_);
   }
   kernelPosition_ = offset;
 }
@@ -148,7 +149,7 @@ void BinaryFile::Fill() {
     const ssize_t got = ::read(fd_, buffer_.data(), capacity);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) kernelPosition_ = -1;
-    if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", name_);
+    if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", shown_);
     buffered_ = static_cast<std::size_t>(got);
     kernelPosition_ += got;
     return;
@@ -158,13 +159,13 @@ void BinaryFile::Fill() {
 void BinaryFile::Read(void* data, std::size_t count) {
   RequireOpen("read");
   if (count == 0) return;
-  if (nul_ || writing_) RunTimeError(kDosReadError, "read", name_);
+  if (nul_ || writing_) RunTimeError(kDosReadError, "read", shown_);
   auto* target = static_cast<std::uint8_t*>(data);
   while (count > 0) {
     const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(buffered_);
     if (position_ < bufferStart_ || position_ >= end) {
       Fill();
-      if (buffered_ == 0) RunTimeError(kDosReadError, "read", name_);
+      if (buffered_ == 0) RunTimeError(kDosReadError, "read", shown_);
       continue;
     }
     const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
@@ -179,13 +180,13 @@ void BinaryFile::Read(void* data, std::size_t count) {
 void BinaryFile::ReadAt(std::int64_t offset, void* data, std::size_t count) const {
   RequireOpen("read");
   if (count == 0) return;
-  if (nul_ || writing_ || offset < 0) RunTimeError(kDosReadError, "read", name_);
+  if (nul_ || writing_ || offset < 0) RunTimeError(kDosReadError, "read", shown_);
   auto* target = static_cast<std::uint8_t*>(data);
   while (count > 0) {
     const ssize_t got = ::pread(fd_, target, count, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", name_);
-    if (got == 0) RunTimeError(kDosReadError, "read", name_);
+    if (got < 0) RunTimeError(DosErrorNumber(errno, kDosReadError), "read", shown_);
+    if (got == 0) RunTimeError(kDosReadError, "read", shown_);
     target += got;
     count -= static_cast<std::size_t>(got);
     offset += got;
@@ -201,7 +202,7 @@ std::uint8_t BinaryFile::ReadByte() {
 void BinaryFile::Write(const void* data, std::size_t count) {
   RequireOpen("write");
   if (count == 0 || nul_) return;
-  if (!writing_) RunTimeError(kDosAccessDenied, "write", name_);
+  if (!writing_) RunTimeError(kDosAccessDenied, "write", shown_);
   // The buffer holds one run of bytes: a write elsewhere sends what it holds first.
   if (buffered_ > 0 && position_ != bufferStart_ + static_cast<std::int64_t>(buffered_)) Flush();
   if (buffered_ == 0) bufferStart_ = position_;
@@ -220,7 +221,7 @@ void BinaryFile::Write(const void* data, std::size_t count) {
 }
 
 void BinaryFile::WriteFailed(int error) const {
-  RunTimeError(error > 0 ? DosErrorNumber(error, kDosWriteError) : kDosWriteError, "write", name_);
+  RunTimeError(error > 0 ? DosErrorNumber(error, kDosWriteError) : kDosWriteError, "write", shown_);
 }
 
 void BinaryFile::HandOver() {
@@ -279,7 +280,7 @@ void BinaryFile::Seek(std::int64_t offset) {
   RequireOpen("seek");
   if (nul_) return;
   if (offset < 0) {
-    RunTimeError(DosErrorNumber(EINVAL, writing_ ? kDosWriteError : kDosReadError), "seek", name_);
+    RunTimeError(DosErrorNumber(EINVAL, writing_ ? kDosWriteError : kDosReadError), "seek", shown_);
   }
   position_ = offset;
 }
@@ -322,7 +323,7 @@ void BinaryFile::Close() {
     WriteFailed(err);
   }
   if (::close(fd) != 0) {
-    RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "close", name_);
+    RunTimeError(DosErrorNumber(errno, writing_ ? kDosWriteError : kDosReadError), "close", shown_);
   }
 }
 

@@ -30,11 +30,13 @@ class BinaryFile {
   BinaryFile& operator=(const BinaryFile&) = delete;
 
   void OpenRead(std::string_view name);
-  void Create(std::string_view name);  // for writing; an existing file is emptied
+  // For writing; an existing file is emptied. A file made under a temporary name for another
+  // (`shownAs`) gives that name in its failures.
+  void Create(std::string_view name, std::string_view shownAs = {});
   // For writing a file whole, every byte of it from the start: an existing file is written over
   // and cut to what was written when it is closed, which spares the system freeing its blocks
   // first and taking them again.
-  void CreateOver(std::string_view name);
+  void CreateOver(std::string_view name, std::string_view shownAs = {});
 
   void Read(void* data, std::size_t count);  // exactly count bytes, else run-time error 100
   // The same from `offset` on, leaving the position and the buffer as they are: for threads that
@@ -62,7 +64,7 @@ class BinaryFile {
   const std::string& Name() const { return name_; }
 
  private:
-  void Reset(std::string_view name, bool writing);
+  void Reset(std::string_view name, bool writing, std::string_view shownAs);
   void RequireOpen(std::string_view what) const;
   void MoveTo(std::int64_t offset);
   void Abandon();                // closes without a report, cut to what the system took
@@ -74,6 +76,7 @@ class BinaryFile {
   [[noreturn]] void WriteFailed(int error) const;
   int fd_ = -1;
   std::string name_;
+  std::string shown_;  // the name failures give
   bool open_ = false;
   bool nul_ = false;
   bool writing_ = false;

@@ -39,7 +39,7 @@ class AnsweredGeneratorTest : public GeneratorTest {
     SeedRandom(kGeneratorSeed);
     OutputPalette = Palette{};
     std::filesystem::create_directory("elsewhere");
-    make({"elsewhere/made.out", answers});  // a key wait would fail the scripted console
+    make({"elsewhere/made.out", {}, answers});  // a key wait would fail the scripted console
     EXPECT_FALSE(GraphicsScreenOpen());
     EXPECT_FALSE(std::filesystem::exists(ownName));
     const std::vector<std::uint8_t> byAnswers = ReadFileBytes("elsewhere/made.out");
