@@ -17,7 +17,9 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "platform/backends/terminal_answers.h"
 #include "platform/backends/terminal_crash.h"
 #include "platform/backends/tone.h"
 #include "platform/key_codes.h"
@@ -37,6 +39,7 @@ constexpr auto kFrame = std::chrono::milliseconds(16);
 // more than the rows. Keys are looked for this often at most, which no typist notices.
 constexpr auto kPollInterval = std::chrono::milliseconds(4);
 constexpr int kEscapeDelayMs = 25;  // a lone Esc is told from the start of a key's sequence
+constexpr int kAnswerGapMs = 200;   // the most between two bytes of one answer of the terminal
 constexpr int kReadSliceMs = 50;    // a blocking wait looks at the signal flag this often
 constexpr int kGoneAfter = 40;      // reads in a row that fail at once mean the terminal is gone
 constexpr int kMaxBellMs = 10000;
@@ -432,19 +435,36 @@ int TerminalConsole::ReadCursesKey(int waitMs) {
     if (holding_) untouchwin(stdscr);
     return kKeyNone;
   }
-  if (key == kKeyEsc) {
-    // A terminal sends Alt with a key as Esc and the key at once; a lone Esc has nothing behind
-    // it within the escape delay. On DOS an Alt key was an extended key, which commands ignore.
-    wtimeout(stdscr, 0);
-    const int next = wgetch(stdscr);
-    if (next != ERR) {
-      const int alt = DosAltKey(next);
-      if (alt != kKeyNone) return alt;
-      ungetch(next);
-    }
-  }
+  if (key == kKeyEsc) return EscapeKey();
   const int dosKey = DosKeyFromCurses(key);
   return dosKey == kKeyBreak ? DropKeysForBreak() : dosKey;
+}
+
+int TerminalConsole::EscapeKey() {
+  // A terminal sends Alt with a key as Esc and the key at once; a lone Esc has nothing behind
+  // it within the escape delay. On DOS an Alt key was an extended key, which commands ignore.
+  wtimeout(stdscr, 0);
+  int next = wgetch(stdscr);
+  // An answer to the terminal's graphics queries that came after its time starts with Esc too:
+  // it is read whole, its bytes a little apart at most, and dropped.
+  std::string sequence(1, '\x1b');
+  std::vector<int> after;  // what came after the Esc, given back unless it was an answer
+  while (next != ERR) {
+    after.push_back(next);
+    if (next < 0 || next > 255) break;  // a key that curses made of a sequence
+    sequence.push_back(static_cast<char>(next));
+    const AnswerMatch match = MatchTerminalAnswer(sequence).match;
+    if (match == AnswerMatch::Whole) return kKeyNone;
+    if (match == AnswerMatch::None) break;
+    wtimeout(stdscr, kAnswerGapMs);
+    next = wgetch(stdscr);
+  }
+  if (after.size() == 1) {
+    const int alt = DosAltKey(after.front());
+    if (alt != kKeyNone) return alt;
+  }
+  for (auto back = after.rbegin(); back != after.rend(); ++back) ungetch(*back);
+  return kKeyEsc;
 }
 
 int TerminalConsole::WaitKey(const TextScreen& screen, int timeoutMs) {

@@ -53,6 +53,7 @@ class TerminalConsole : public ConsoleBackend {
   void Draw(const TextScreen& screen);
   void DrawCells(const TextScreen& screen);
   int ReadCursesKey(int waitMs);
+  int EscapeKey();
   short PairFor(int foreground, int background);
   int SignalBreak();
   int DropKeysForBreak();

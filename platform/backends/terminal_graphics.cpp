@@ -2,10 +2,14 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/backends/terminal_answers.h"
 #include "platform/backends/terminal_console.h"
 
 namespace {
@@ -27,44 +31,51 @@ std::vector<int> Numbers(std::string_view parameters) {
 }
 
 // One answer at the start of the bytes, taken into answers; its length, or 0 where the bytes
-// start with something else.
+// do not start with a whole answer.
 std::size_t TakeAnswer(std::string_view bytes, GraphicsAnswers& answers) {
-  if (bytes.size() < 3 || bytes[0] != '\x1b') return 0;
-  if (bytes[1] == '_') {  // an application program command: the kitty answer, up to ESC backslash
-    const std::size_t end = bytes.find("\x1b\\", 2);
-    if (end == std::string_view::npos) return 0;
-    const std::string_view body = bytes.substr(2, end - 2);
-    if (!body.starts_with("Gi=31")) return 0;
-    answers.kitty = answers.kitty || body.ends_with(";OK");
-    return end + 2;
+  const AnswerShape shape = MatchTerminalAnswer(bytes);
+  if (shape.match != AnswerMatch::Whole) return 0;
+  const std::string_view answer = bytes.substr(0, shape.length);
+  if (answer[1] == '_') {  // the kitty answer
+    answers.kitty = answers.kitty || answer.ends_with(";OK\x1b\\");
+    return shape.length;
   }
-  if (bytes[1] != '[') return 0;
-  std::size_t final = 2;  // a control sequence: parameters, then a final byte
-  while (final < bytes.size() && (bytes[final] < 0x40 || bytes[final] > 0x7E)) ++final;
-  if (final == bytes.size()) return 0;
-  const std::string_view parameters = bytes.substr(2, final - 2);
+  const char final = answer.back();
+  const std::string_view parameters = answer.substr(2, answer.size() - 3);
   const std::vector<int> numbers =
       Numbers(parameters.starts_with('?') ? parameters.substr(1) : parameters);
-  switch (bytes[final]) {
-    case 'c':  // device attributes: the terminal's features
-      if (!parameters.starts_with('?')) return 0;
-      answers.complete = true;
-      for (std::size_t i = 1; i < numbers.size(); ++i) {
-        if (numbers[i] == 4) answers.sixel = true;
-      }
-      return final + 1;
-    case 't':  // 6 ; height ; width: the cell size
-      if (numbers.size() != 3 || numbers[0] != 6) return 0;
-      answers.cellHeight = numbers[1];
-      answers.cellWidth = numbers[2];
-      return final + 1;
-    case 'S':  // ? 1 ; status ; registers
-      if (!parameters.starts_with('?') || numbers.size() != 3 || numbers[0] != 1) return 0;
-      if (numbers[1] == 0) answers.colourRegisters = numbers[2];
-      return final + 1;
-    default:
-      return 0;
+  if (final == 'c') {  // device attributes: the terminal's features
+    answers.complete = true;
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+      if (numbers[i] == 4) answers.sixel = true;
+    }
+  } else if (final == 't') {  // 6 ; height ; width: the cell size
+    answers.cellHeight = numbers[1];
+    answers.cellWidth = numbers[2];
+  } else if (numbers.size() == 3 && numbers[0] == 1 && numbers[1] == 0) {  // ? 1 ; 0 ; registers
+    answers.colourRegisters = numbers[2];
+  } else if (numbers.size() == 4 && numbers[0] == 2 && numbers[1] == 0) {  // ? 2 ; 0 ; w ; h
+    answers.sixelWidth = numbers[2];
+    answers.sixelHeight = numbers[3];
   }
+  return shape.length;
+}
+
+// Said once however often the terminal is asked.
+void ReportUnknownName(std::string_view value) {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::fprintf(stderr,
+               "VORLAX_TERMINAL_GRAPHICS=%.*s is not known (kitty, sixel or blocks): the terminal "
+               "is asked\n",
+               static_cast<int>(value.size()), value.data());
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -83,18 +94,27 @@ GraphicsAnswers ReadGraphicsAnswers(std::string_view bytes) {
   return answers;
 }
 
+std::optional<GraphicsKind> NamedGraphics(const char* value) {
+  std::string name(Trimmed(value ? value : ""));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name == "kitty") return GraphicsKind::Kitty;
+  if (name == "sixel") return GraphicsKind::Sixel;
+  if (name == "blocks") return GraphicsKind::Blocks;
+  return std::nullopt;
+}
+
 TerminalGraphics ChooseTerminalGraphics(const GraphicsAnswers& answers, const char* override) {
   TerminalGraphics graphics;
   graphics.cellWidth = answers.cellWidth;
   graphics.cellHeight = answers.cellHeight;
   graphics.colourRegisters = answers.colourRegisters;
-  const std::string_view chosen = override ? override : "";
-  if (chosen == "kitty") {
-    graphics.kind = GraphicsKind::Kitty;
-  } else if (chosen == "sixel") {
-    graphics.kind = GraphicsKind::Sixel;
-  } else if (chosen == "blocks") {
-    return graphics;
+  graphics.sixelWidth = answers.sixelWidth;
+  graphics.sixelHeight = answers.sixelHeight;
+  const std::optional<GraphicsKind> named = NamedGraphics(override);
+  if (named == GraphicsKind::Blocks) return graphics;
+  if (named) {
+    graphics.kind = *named;
   } else {
     graphics.kind = answers.kitty   ? GraphicsKind::Kitty
                     : answers.sixel ? GraphicsKind::Sixel
@@ -111,13 +131,18 @@ TerminalGraphics ChooseTerminalGraphics(const GraphicsAnswers& answers, const ch
 
 TerminalGraphics DetectTerminalGraphics(TerminalConsole& console, int terminal) {
   const char* override = std::getenv("VORLAX_TERMINAL_GRAPHICS");
-  if (override && std::string_view(override) == "blocks") return {};
-  const std::string bytes = console.Ask(
-      kGraphicsQueries,
-      [](std::string_view answered) { return ReadGraphicsAnswers(answered).complete; },
-      kGraphicsAnswerLimit);
-  GraphicsAnswers answers = ReadGraphicsAnswers(bytes);
-  console.GiveBackKeys(answers.keys);
+  const std::optional<GraphicsKind> named = NamedGraphics(override);
+  if (named == GraphicsKind::Blocks) return {};
+  GraphicsAnswers answers;
+  if (!named) {
+    if (!Trimmed(override ? override : "").empty()) ReportUnknownName(override);
+    const std::string bytes = console.Ask(
+        kGraphicsQueries,
+        [](std::string_view answered) { return ReadGraphicsAnswers(answered).complete; },
+        kGraphicsAnswerLimit);
+    answers = ReadGraphicsAnswers(bytes);
+    console.GiveBackKeys(answers.keys);
+  }
   // A terminal that did not say its cell size may have told the kernel its size in pixels.
   winsize size{};
   if ((answers.cellWidth <= 0 || answers.cellHeight <= 0) &&

@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);  // about 30 frames a second
 constexpr int kFallbackColumns = 80, kFallbackRows = 24;
 constexpr std::string_view kUpperHalfBlock = "\xE2\x96\x80";  // U+2580
-constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
+// The screen cleared black around the picture, as the text screens' background and the window
+// are, not in the terminal's own background (white in a default xterm).
+constexpr std::string_view kClear = "\x1b[0;40m\x1b[2J";
 constexpr std::string_view kPlain = "\x1b[0m";
 // The title: put aside on the terminal's stack of titles, and taken back from it.
 constexpr std::string_view kSaveTitle = "\x1b[22;0t";
@@ -164,6 +166,23 @@ std::string SixelPicture(std::vector<std::uint8_t>& indices, int width, int heig
     status = sixel_encode(indices.data(), width, height, 8, dither, output);
   }
   return SIXEL_FAILED(status) ? std::string() : out;
+}
+
+// FitPixels in the area of cells, kept within the largest sixel picture the terminal shows (it
+// shows none at all that is larger), centred in the whole area all the same.
+PixelFit FitPixelsWithin(int width, int height, int areaWidth, int areaHeight,
+                         const TerminalGraphics& graphics) {
+  const bool sixel = graphics.kind == GraphicsKind::Sixel;
+  const int limitWidth = sixel && graphics.sixelWidth > 0 ? graphics.sixelWidth : areaWidth;
+  const int limitHeight = sixel && graphics.sixelHeight > 0 ? graphics.sixelHeight : areaHeight;
+  if (limitWidth >= areaWidth && limitHeight >= areaHeight) {
+    return FitPixels(width, height, areaWidth, areaHeight);
+  }
+  PixelFit fit =
+      FitPixels(width, height, std::min(areaWidth, limitWidth), std::min(areaHeight, limitHeight));
+  fit.left = (areaWidth - fit.width) / 2;
+  fit.top = (areaHeight - fit.height) / 2;
+  return fit;
 }
 
 }  // namespace
@@ -384,7 +403,8 @@ void TerminalPicture::DrawPixels(bool whole) {
   const int cellWidth = graphics_.cellWidth, cellHeight = graphics_.cellHeight;
   // A sixel image that reaches the last row would scroll the terminal up.
   const int rows = graphics_.kind == GraphicsKind::Sixel ? std::max(1, size_.rows - 1) : size_.rows;
-  const PixelFit fit = FitPixels(width_, height_, size_.columns * cellWidth, rows * cellHeight);
+  const PixelFit fit =
+      FitPixelsWithin(width_, height_, size_.columns * cellWidth, rows * cellHeight, graphics_);
   if (fit.width <= 0 || fit.height <= 0) return;
 
   // Nearest pixel: the source pixel under the centre of each shown one (a whole factor enlarges

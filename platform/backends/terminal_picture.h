@@ -1,7 +1,8 @@
 #pragma once
 // Draws the graphics screen into a terminal: in real pixels where the terminal has the kitty
-// graphics protocol or sixel (scaled by the largest whole factor that its cells hold, else
-// shrunk keeping the shape, and centred), else in half blocks (each character cell holds two
+// graphics protocol or sixel (scaled by the largest whole factor that its cells hold, and a sixel
+// picture within the largest the terminal shows, else shrunk keeping the shape, and centred on
+// black), else in half blocks (each character cell holds two
 // pixels, an upper half block in the upper pixel's colour on the lower pixel's colour, in 24-bit
 // colour, shrunk to fit). Frames come at most about 30 a second and only when they differ; a
 // frame is written whole before the next one is made, so a slow terminal gets fewer frames.

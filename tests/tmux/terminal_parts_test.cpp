@@ -27,6 +27,7 @@
 #include "platform/backends/terminal_graphics.h"
 #include "platform/backends/terminal_picture.h"
 #include "platform/backends/terminal_picture_presenter.h"
+#include "tests/tmux/pseudo_terminal.h"
 
 namespace {
 
@@ -88,84 +89,6 @@ TEST(TerminalText, DosCharactersAndTheLastWords) {
   EXPECT_EQ(TrimmedScreenText(screen, false), "Menu\n\n  x?\nBack in the System...\n");
   EXPECT_EQ(TrimmedScreenText(TextScreen{}, true), "");
 }
-
-// Standard input and output become an 80 x 25 pseudo-terminal, whose output is read and dropped
-// so that curses never blocks on a full buffer. Keys are typed at the other end. A terminal that
-// answers queries is scripted by `answer`: given all that was written so far, what the terminal
-// sends back now (the same answer is never sent twice).
-class PseudoTerminal {
- public:
-  using Answer = std::function<std::string(const std::string& written)>;
-  explicit PseudoTerminal(Answer answer = {}) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave < 0) return;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(slave, TIOCSWINSZ, &size);
-    if (const char* term = getenv("TERM")) oldTerm_ = term;
-    setenv("TERM", "xterm", 1);
-    std::fflush(stdout);
-    oldIn_ = dup(STDIN_FILENO);
-    oldOut_ = dup(STDOUT_FILENO);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    close(slave);
-    drain_ = std::thread([fd = master_, answer = std::move(answer)] {
-      char buffer[4096];
-      std::string written, answered;
-      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-        written.append(buffer, static_cast<std::size_t>(got));
-        if (!answer) continue;
-        const std::string reply = answer(written);
-        if (reply.empty() || reply == answered) continue;
-        answered = reply;
-        if (write(fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) {
-          std::perror("answering from the pseudo-terminal");
-        }
-      }
-    });
-  }
-  ~PseudoTerminal() {
-    if (oldOut_ < 0) {
-      if (master_ >= 0) close(master_);
-      return;
-    }
-    std::fflush(stdout);
-    dup2(oldIn_, STDIN_FILENO);
-    dup2(oldOut_, STDOUT_FILENO);
-    close(oldIn_);
-    close(oldOut_);
-    if (oldTerm_) {
-      setenv("TERM", oldTerm_->c_str(), 1);
-    } else {
-      unsetenv("TERM");
-    }
-    drain_.join();  // the last slave is closed: the reader sees the end
-    close(master_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  bool Ready() const { return oldOut_ >= 0; }
-  void Type(const std::string& keys) const {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      std::perror("typing into the pseudo-terminal");
-    }
-  }
-  // Whether typed bytes still wait in the terminal, where the shell would read them later.
-  static bool InputWaits() {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    return poll(&in, 1, 100) > 0;
-  }
-
- private:
-  int master_ = -1, oldIn_ = -1, oldOut_ = -1;
-  std::optional<std::string> oldTerm_;
-  std::thread drain_;
-};
 
 TEST(TerminalBreak, KeysTypedAheadOfCtrlBreakAreDroppedWithIt) {
   // Checked once the terminal is given back: until then the test's own output would go to it.
@@ -277,6 +200,10 @@ TEST(TerminalGraphicsAnswers, KittyBeforeSixelAndTheVariableOverAll) {
       {sixelWithoutCells, nullptr, GraphicsKind::Blocks, 0},
       {sixelWithoutCells, "sixel", GraphicsKind::Sixel, 8},
       {GraphicsAnswers{}, "kitty", GraphicsKind::Kitty, 8},
+      // Names in any case, blanks around them left out.
+      {both, "SIXEL", GraphicsKind::Sixel, 9},
+      {both, " sixel\t", GraphicsKind::Sixel, 9},
+      {both, "Blocks ", GraphicsKind::Blocks, 9},
   };
   for (const auto& c : cases) {
     const TerminalGraphics graphics = ChooseTerminalGraphics(c.answers, c.override);
@@ -781,6 +708,99 @@ TEST_F(TerminalPictureTest, SixelWithFewRegistersKeepsToThem) {
   for (const Rgb& c : shown[0].pixels) colours.insert({c.red, c.green, c.blue});
   EXPECT_LE(colours.size(), 16u);
   EXPECT_GT(colours.size(), 1u);
+}
+
+// xterm shows no sixel picture larger than its limit (1000 x 1000 unless told otherwise): one that
+// its cells would hold larger is kept within the limit the terminal said, centred in the cells.
+TEST_F(TerminalPictureTest, SixelKeepsWithinTheLargestPictureTheTerminalShows) {
+  const struct {
+    int width, height, cellWidth, cellHeight, limitWidth, limitHeight;
+    int shownWidth, shownHeight;
+  } cases[] = {
+      {64, 40, 10, 20, 500, 300, 448, 280},     // 7 times, not the 11 times the cells hold
+      {1024, 768, 16, 32, 800, 600, 800, 600},  // shrunk to the limit, not to 981 x 736
+      {64, 40, 10, 20, 0, 0, 704, 440},         // no limit known: the cells decide
+      {64, 40, 10, 20, 2000, 2000, 704, 440},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " within " +
+                 std::to_string(c.limitWidth) + "x" + std::to_string(c.limitHeight));
+    TerminalGraphics graphics{GraphicsKind::Sixel, c.cellWidth, c.cellHeight, 256};
+    graphics.sixelWidth = c.limitWidth;
+    graphics.sixelHeight = c.limitHeight;
+    TerminalPicture picture(fd, graphics);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width) * c.height, 5);
+    picture.Open(c.width, c.height);
+    picture.Present(pixels, c.width, c.height, palette);
+    picture.Close();
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got;
+         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      readSoFar += static_cast<std::size_t>(got);
+    }
+    const std::vector<PixelPicture> shown = DecodePixelPictures(bytes, GraphicsKind::Sixel);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].width, c.shownWidth);
+    EXPECT_EQ(shown[0].height, c.shownHeight);
+    // Centred in 80 x 23 cells: the cell of its first pixel.
+    EXPECT_EQ(shown[0].column, (80 * c.cellWidth - c.shownWidth) / 2 / c.cellWidth + 1);
+    EXPECT_EQ(shown[0].row, (23 * c.cellHeight - c.shownHeight) / 2 / c.cellHeight + 1);
+  }
+}
+
+// The colour the screen is cleared in (ESC [ 2 J) by the colours set before it: -1 each for the
+// terminal's own background, 0 0 0 for black (SGR 40, the colour the text screens are on, or
+// 24-bit black).
+Rgb ClearedBackground(const std::string& bytes) {
+  Rgb background;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end == bytes.size()) break;
+    const std::string parameters = bytes.substr(at + 2, end - at - 2);
+    if (bytes[end] == 'J' && parameters == "2") return background;
+    if (bytes[end] != 'm') continue;
+    std::vector<int> numbers;
+    for (std::size_t start = 0; start <= parameters.size();) {
+      const std::size_t stop = std::min(parameters.find(';', start), parameters.size());
+      numbers.push_back(stop > start ? std::stoi(parameters.substr(start, stop - start)) : 0);
+      start = stop + 1;
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (numbers[i] == 0 || numbers[i] == 49) background = Rgb{};
+      if (numbers[i] == 40) background = Rgb{0, 0, 0};
+      if (numbers[i] == 48 && i + 4 < numbers.size() && numbers[i + 1] == 2) {
+        background = Rgb{numbers[i + 2], numbers[i + 3], numbers[i + 4]};
+        i += 4;
+      }
+    }
+  }
+  ADD_FAILURE() << "the screen is not cleared";
+  return background;
+}
+
+// Around the picture the screen is black, as the text screens are, whatever background the
+// terminal has of its own.
+TEST_F(TerminalPictureTest, ThePictureIsOnBlackInEveryKindOfGraphics) {
+  for (const GraphicsKind kind : {GraphicsKind::Blocks, GraphicsKind::Kitty, GraphicsKind::Sixel}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TerminalPicture picture(fd, TerminalGraphics{kind, 10, 20, 256});
+    std::vector<std::uint8_t> pixels(16 * 10, 200);
+    picture.Open(16, 10);
+    picture.Present(pixels, 16, 10, palette);
+    picture.Close();
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t got;
+         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      readSoFar += static_cast<std::size_t>(got);
+    }
+    EXPECT_EQ(ClearedBackground(bytes), (Rgb{0, 0, 0}));
+  }
 }
 
 }  // namespace
