@@ -780,4 +780,66 @@ TEST_F(XvfbWindowTest, TerminalsShowThePictureInTheirOwnPixelsAndTheTextScreenCo
   }
 }
 
+// xterm in its built-in colours (black on white) shows no sixel picture larger than its limit, 1000
+// x 1000 pixels: a screen of 1024 x 768 would leave the terminal white. Its cells here hold the
+// screen whole (171 x 62 cells of 6 x 13 pixels, no border; the display shows the top 768 rows),
+// so only the limit it tells keeps the picture shown; around it the terminal is black.
+TEST_F(XvfbWindowTest, XtermShowsAScreenLargerThanItsSixelLimitOnBlack) {
+  if (!HasCommand("xdotool") || !HasCommand("xterm")) {
+    GTEST_SKIP() << "xterm or xdotool is not installed";
+  }
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+  std::string program = "cd " + Quoted(work_.string()) +
+                        " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "
+                        "ASAN_OPTIONS=detect_leaks=0 \"";
+  program += VORLAX_BINARY;
+  program += "\"; echo EXIT=$? > ../exit.txt";
+  const BackgroundProgram terminal(
+      {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fn", "6x13", "-b", "0",
+       "-bg", "white", "-fg", "black", "-geometry", "171x62+0+0", "-e", "sh", "-c", program},
+      display_.Name(), root_ / "terminal.log");
+  ASSERT_TRUE(terminal.Started());
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string ids = X("xdotool search --onlyvisible --class xterm");
+    return !(id = ids.substr(0, ids.find('\n'))).empty();
+  })) << FileText(root_ / "terminal.log");
+  const auto type = [&](const std::string& keys) {
+    X("xdotool mousemove --window " + id + " 20 20 windowfocus --sync " + id + " type --delay 30 " +
+      Quoted(keys));
+  };
+  const Rgb black{};
+  // The terminal white until the text screens clear it black.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::optional<Screenshot> shot = Shoot();
+    return shot && shot->At(700, 400) == black;
+  }));
+  type("di4");  // mode 4: 1024 x 768
+  // Within 1000 x 793 pixels (61 rows: a sixel picture keeps off the last): 1000 x 750, from
+  // (13, 21). The BMP's first block lies in the screen's top left corner, shrunk a little.
+  std::string fault = "no screenshot";
+  EXPECT_TRUE(WaitFor([&] {
+    const std::optional<Screenshot> shot = Shoot();
+    if (!shot) return false;
+    const Rgb block = shot->At(13 + 30, 21 + 30), want = kBlocks[0].startColour;
+    fault = "the first block shows " + Text(block) + ", not " + Text(want);
+    if (std::abs(block.red - want.red) > 2 || std::abs(block.green - want.green) > 2 ||
+        std::abs(block.blue - want.blue) > 2) {
+      return false;
+    }
+    for (const auto& [x, y] : {std::pair{5, 400}, {1018, 400}, {500, 10}, {6, 10}}) {
+      fault = "outside the picture (" + std::to_string(x) + "," + std::to_string(y) + ") shows " +
+              Text(shot->At(x, y));
+      if (shot->At(x, y) != black) return false;
+    }
+    return true;
+  })) << fault;
+  type("x");
+  type("q");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 }  // namespace
