@@ -16,8 +16,8 @@ struct TerminalGraphics {
   GraphicsKind kind = GraphicsKind::Blocks;
   int cellWidth = 0, cellHeight = 0;  // a character cell in pixels; 0 where unknown
   int colourRegisters = 0;            // sixel colours at once; 0 where the terminal did not say
-  int sixelWidth = 0,
-      sixelHeight = 0;  // the largest sixel picture; 0 where the terminal did not say
+  // The largest sixel picture the terminal shows now; 0 where it did not say.
+  int sixelWidth = 0, sixelHeight = 0;
 };
 
 // Asked at once, the device attributes last: every terminal answers those, so their answer ends
