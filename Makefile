@@ -9,7 +9,7 @@ DESTDIR ?=
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j $(JOBS) --target vorlax samples
+	cmake --build build -j $(JOBS) --target vorlax samples icons
 
 deps-run deps-test deps-bench deps-fuzz: deps-%:
 	@bash scripts/deps.sh $*

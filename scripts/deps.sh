@@ -10,7 +10,8 @@ run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libx11-dev libxext-dev
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps x11-utils
-                  imagemagick python3 python3-pil openbox xdotool xterm kitty) ;;
+                  imagemagick python3 python3-pil openbox xdotool xterm kitty desktop-file-utils
+                  appstream) ;;
   bench) packages=("${run[@]}" libbenchmark-dev xvfb tmux) ;;
   fuzz) packages=("${run[@]}" clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
