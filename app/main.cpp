@@ -1,11 +1,14 @@
 // The program's start: the one place that chooses the backends.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/cli.h"
+#include "display/text_font.h"
 #include "engine/hide.h"
 #include "platform/backends/desktop_module.h"
 #include "platform/backends/headless_presenter.h"
@@ -13,7 +16,9 @@
 #include "platform/backends/terminal_console.h"
 #include "platform/backends/terminal_graphics.h"
 #include "platform/backends/terminal_picture_presenter.h"
+#include "platform/backends/window_console.h"
 #include "platform/backends/window_keys_console.h"
+#include "platform/program_folder.h"
 #include "shell/program.h"
 
 namespace {
@@ -54,12 +59,51 @@ namespace {
   Leave(result);
 }
 
+// Started with no terminal at all: standard output is none, and standard input is closed or a
+// device that is not one (/dev/null, as a launcher gives it). Keys piped in (a pipe, a file)
+// keep the pipe console.
+bool NoTerminal() {
+  if (isatty(STDOUT_FILENO) || isatty(STDIN_FILENO)) return false;
+  struct stat input {};
+  if (fstat(STDIN_FILENO, &input) != 0) return true;  // closed
+  return S_ISCHR(input.st_mode);
+}
+
+// The whole program in one desktop window; where none comes up, false (nothing has been shown).
+// From the desktop (no terminal) it works in a folder of its own.
+bool RunInWindow() {
+  // Before the desktop's library is at work beside the program, as in a terminal.
+  StartRowThreads();
+  std::unique_ptr<WindowThread> window = OpenDesktopWindow(nullptr);
+  if (!window || !window->WindowCameUp()) return false;
+  if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) {
+    if (const auto folder = ChooseProgramFolder(ProcessFolderEnvironment())) {
+      const std::string failure = EnterProgramFolder(*folder);
+      if (!failure.empty()) std::fprintf(stderr, "vorlax: %s\n", failure.c_str());
+    }
+  }
+  ProgramExit result;
+  {
+    WindowConsole console(*window, TextModeFont());
+    result = RunVorlax(console, console.Pictures());
+  }
+  Leave(result);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Arguments ask for the command line; without them the interactive program starts.
+  // --window alone asks for the program in a desktop window; other arguments ask for the
+  // command line; without them the interactive program starts.
+  if (argc == 2 && std::strcmp(argv[1], "--window") == 0) {
+    if (!RunInWindow()) {
+      std::fprintf(stderr, "vorlax: no desktop window can be opened (is DISPLAY set?)\n");
+      return 1;
+    }
+  }
   if (argc > 1) return RunCommandLine(argc, argv);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) RunInTerminal();
+  if (NoTerminal() && DesktopWindowMayOpen()) RunInWindow();
   ProgramExit result;
   {
     PipeConsole console(stdin, stdout);

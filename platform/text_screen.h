@@ -8,6 +8,12 @@ struct TextCell {
   std::uint8_t attribute = 0x0F;  // low four bits foreground, bits 4-6 background, bit 7 blink
 };
 
+// A font to draw the screen with: each character's sixteen rows of eight pixels from the top, the
+// leftmost pixel in the highest bit.
+inline constexpr int kGlyphWidth = 8, kGlyphHeight = 16;
+using TextGlyph = std::array<std::uint8_t, kGlyphHeight>;
+using TextFont = std::array<TextGlyph, 256>;
+
 struct TextScreen {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;

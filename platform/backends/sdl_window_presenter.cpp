@@ -117,27 +117,26 @@ SdlWindowPresenter::~SdlWindowPresenter() {
 }
 
 void SdlWindowPresenter::Open(int width, int height) {
+  if (window_ && width > 0 && height > 0) {
+    // A screen of another size in the window already open. The window holds the screen that was
+    // open and the new one, each at its best whole scale: going back and forth between the two
+    // (the text screen and a picture) keeps its size.
+    if (!fullScreen_) {
+      FitWindow(std::max(width, FrameWidth()), std::max(height, FrameHeight()), false);
+    }
+    surface_ = nullptr;  // laid out afresh at the first frame
+    StartFrames(width, height);
+    return;
+  }
   Close();
   if (width <= 0 || height <= 0) return;
-  SDL_Rect desktop{0, 0, width, height};
-  if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
-  const int roomX = desktop.w * kDesktopPercent / 100, roomY = desktop.h * kDesktopPercent / 100;
-
   // The window is made hidden at the size the desktop's units allow, then sized again in real
   // pixels: a desktop that scales its windows (a high-density screen) would otherwise show the
   // picture tiny, or enlarged by smoothing. Where desktop units are pixels nothing changes.
   window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return;
-  int units = width, pixels = width, unused = 0;
-  SDL_GetWindowSize(window_, &units, &unused);
-  SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
-  const double density = units > 0 && pixels > units ? static_cast<double>(pixels) / units : 1.0;
-  const int scale = WholeScale(width, height, static_cast<int>(roomX * density),
-                               static_cast<int>(roomY * density));
-  SDL_SetWindowSize(window_, static_cast<int>(std::ceil(width * scale / density)),
-                    static_cast<int>(std::ceil(height * scale / density)));
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  FitWindow(width, height, true);
   if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowWindow(window_);
   if (!SDL_GetWindowSurface(window_)) {
@@ -147,6 +146,21 @@ void SdlWindowPresenter::Open(int width, int height) {
   StartFrames(width, height);
   SDL_RaiseWindow(window_);
   SDL_StartTextInput();
+}
+
+void SdlWindowPresenter::FitWindow(int width, int height, bool centre) {
+  SDL_Rect desktop{0, 0, width, height};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+  const int roomX = desktop.w * kDesktopPercent / 100, roomY = desktop.h * kDesktopPercent / 100;
+  int units = width, pixels = width, unused = 0;
+  SDL_GetWindowSize(window_, &units, &unused);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
+  const double density = units > 0 && pixels > units ? static_cast<double>(pixels) / units : 1.0;
+  const int scale = WholeScale(width, height, static_cast<int>(roomX * density),
+                               static_cast<int>(roomY * density));
+  SDL_SetWindowSize(window_, static_cast<int>(std::ceil(width * scale / density)),
+                    static_cast<int>(std::ceil(height * scale / density)));
+  if (centre) SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void SdlWindowPresenter::Close() {

@@ -37,6 +37,8 @@ class SdlWindowPresenter : public DesktopWindow {
   void ShowTitle(const std::string& title) override;
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
+  // The window sized for a screen of width x height at the largest whole scale that fits.
+  void FitWindow(int width, int height, bool centre);
   // Every row is drawn where the window's surface is new.
   void Draw(int first, int end, bool newColours) override;
 

@@ -239,6 +239,13 @@ struct X11WindowPresenter::Connection {
     return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
   }
 
+  // The largest whole scale at which a screen of width x height fits the room the desktop leaves.
+  int FittingScale(int width, int height) const {
+    const Area desktop = WorkArea();
+    return WholeScale(width, height, desktop.width * kDesktopPercent / 100,
+                      desktop.height * kDesktopPercent / 100);
+  }
+
   // The part of the screen that panels leave free, as the window manager tells it.
   Area WorkArea() const {
     Area area = Screen();
@@ -343,13 +350,15 @@ X11WindowPresenter::~X11WindowPresenter() {
 }
 
 void X11WindowPresenter::Open(int width, int height) {
+  if (x_->window && width > 0 && height > 0) {
+    Reopen(width, height);
+    return;
+  }
   Close();
   if (width <= 0 || height <= 0) return;
   Connection& x = *x_;
-  const Area desktop = x.WorkArea(), screen = x.Screen();
-  const int roomX = desktop.width * kDesktopPercent / 100;
-  const int roomY = desktop.height * kDesktopPercent / 100;
-  const int scale = WholeScale(width, height, roomX, roomY);
+  const Area screen = x.Screen();
+  const int scale = x.FittingScale(width, height);
   x.windowedWidth = x.windowWidth = width * scale;
   x.windowedHeight = x.windowHeight = height * scale;
   x.laidOutWidth = x.laidOutHeight = 0;
@@ -391,6 +400,27 @@ void X11WindowPresenter::Open(int width, int height) {
   XMapRaised(x.display, x.window);
   XFlush(x.display);
   StartFrames(width, height);
+}
+
+// The window holds the screen that was open and the new one, each at its best whole scale:
+// going back and forth between the two (the text screen and a picture) keeps its size.
+void X11WindowPresenter::Reopen(int width, int height) {
+  Connection& x = *x_;
+  const int boxWidth = std::max(width, FrameWidth()), boxHeight = std::max(height, FrameHeight());
+  const int scale = x.FittingScale(boxWidth, boxHeight);
+  if (boxWidth * scale != x.windowedWidth || boxHeight * scale != x.windowedHeight) {
+    x.windowedWidth = boxWidth * scale;
+    x.windowedHeight = boxHeight * scale;
+    x.SetSizeHints(!fullScreen_);
+    if (!fullScreen_) {
+      x.windowWidth = x.windowedWidth;
+      x.windowHeight = x.windowedHeight;
+      XResizeWindow(x.display, x.window, x.windowWidth, x.windowHeight);
+    }
+  }
+  x.laidOutWidth = x.laidOutHeight = 0;
+  StartFrames(width, height);
+  XFlush(x.display);
 }
 
 void X11WindowPresenter::Close() {

@@ -29,8 +29,9 @@ class X11WindowPresenter : public DesktopWindow {
   void TakeEvents() override;
   void ShowTitle(const std::string& title) override;
   void Draw(int first, int end, bool newColours) override;
-  void LayOut();                   // the picture placed on the window as it now is
-  void Paint(int first, int end);  // the window's rows first .. end - 1, from the frame shown
+  void Reopen(int width, int height);  // a screen of this size in the window already open
+  void LayOut();                       // the picture placed on the window as it now is
+  void Paint(int first, int end);      // the window's rows first .. end - 1, from the frame shown
   void ToggleFullScreen();
 
   std::unique_ptr<Connection> x_;

@@ -18,13 +18,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "display/text_font.h"
+#include "platform/backends/text_frame.h"
+#include "platform/pixel_layout.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/shell_commands.h"
 #include "tests/support/virtual_display.h"
@@ -840,6 +845,178 @@ TEST_F(XvfbWindowTest, XtermShowsAScreenLargerThanItsSixelLimitOnBlack) {
   type("x");
   type("q");
   EXPECT_EQ(ExitCode(), 0);
+}
+
+// The text screen read back from a shot of the window: each cell the glyph of the program's font
+// whose pixels it shows in one text colour over another, or '?' where none is.
+struct ReadCell {
+  char character = '?';
+  int foreground = -1, background = -1;
+};
+using ReadScreen = std::vector<std::vector<ReadCell>>;  // 25 rows of 80
+
+std::optional<ReadScreen> ReadTextScreen(const Screenshot& shot, const Area& window) {
+  const PixelLayout layout =
+      CentreInWholePixels(kTextFrameWidth, kTextFrameHeight, window.width, window.height);
+  std::map<std::tuple<int, int, int>, int> colourIndex;
+  for (int i = 0; i < 16; ++i) {
+    const PresenterColour c = TextColours()[i];
+    colourIndex[{c.red, c.green, c.blue}] = i;
+  }
+  const auto colourAt = [&](int column, int row, int x, int line) {
+    const Rgb p = shot.At(window.left + layout.left + ((column * kCellWidth) + x) * layout.scale,
+                          window.top + layout.top + ((row * kCellHeight) + line) * layout.scale);
+    const auto found = colourIndex.find({p.red, p.green, p.blue});
+    return found == colourIndex.end() ? -1 : found->second;
+  };
+  if (window.left + layout.left + kTextFrameWidth * layout.scale > shot.width ||
+      window.top + layout.top + kTextFrameHeight * layout.scale > shot.height) {
+    return std::nullopt;
+  }
+  ReadScreen screen(TextScreen::kRows, std::vector<ReadCell>(TextScreen::kColumns));
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    for (int column = 0; column < TextScreen::kColumns; ++column) {
+      // The cursor's two lines at the foot of a cell are left out where the whole cell reads as
+      // no glyph.
+      for (const int lines : {kCellHeight, kCellHeight - 2}) {
+        ReadCell& cell = screen[row][column];
+        for (int code = 32; code < 127 && cell.character == '?'; ++code) {
+          const TextGlyph& glyph = TextModeFont()[code];
+          int foreground = -1, background = -1;
+          bool fits = true;
+          for (int line = 0; line < lines && fits; ++line) {
+            for (int x = 0; x < kCellWidth && fits; ++x) {
+              const int colour = colourAt(column, row, x, line);
+              int& wanted = (glyph[line] & (0x80 >> x)) != 0 ? foreground : background;
+              if (colour < 0 || (wanted >= 0 && wanted != colour)) fits = false;
+              wanted = colour;
+            }
+          }
+          if (fits) cell = {static_cast<char>(code), foreground, background};
+        }
+        if (cell.character != '?') break;
+      }
+    }
+  }
+  return screen;
+}
+
+std::string RowText(const ReadScreen& screen, int row) {
+  std::string text;
+  for (const ReadCell& cell : screen.at(row)) text += cell.character;
+  return text;
+}
+
+// Where the screen shows `text`, as (row, column) from 0; nothing where it does not.
+std::optional<std::pair<int, int>> Find(const ReadScreen& screen, const std::string& text) {
+  for (int row = 0; row < static_cast<int>(screen.size()); ++row) {
+    const std::size_t at = RowText(screen, row).find(text);
+    if (at != std::string::npos) return std::pair{row, static_cast<int>(at)};
+  }
+  return std::nullopt;
+}
+
+// Started as a desktop's launcher starts it (a session of its own, standard input /dev/null,
+// its output into a file, a display named), the installed program works in one window in a
+// folder of its own: the menu in the window, drawn in its font and colours, the keys typed there,
+// the picture of H in the same window of the same size, the menu back there, Q ending it.
+TEST_F(XvfbWindowTest, StartedFromTheDesktopTheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
+  SKIP_WITHOUT_THE_WINDOW();
+  for (const char* tool : {"openbox", "xdotool", "xwininfo", "setsid", "cmake"}) {
+    if (!HasCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const BackgroundProgram windowManager({"openbox", "--sm-disable"}, display_.Name(),
+                                        root_ / "openbox.log");
+  ASSERT_TRUE(windowManager.Started());
+  ASSERT_TRUE(WaitFor([&] {
+    return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+  })) << FileText(root_ / "openbox.log");
+  // Installed, so that it finds its driver files and samples in share/vorlax.
+  const fs::path stage = root_ / "stage";
+  ASSERT_EQ(std::system(("cmake --install " + Quoted(fs::path(VORLAX_BINARY).parent_path()) +
+                         " --prefix " + Quoted(stage.string()) + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const fs::path home = root_ / "home", pictures = root_ / "pictures";
+  fs::create_directories(home);
+  const std::string command =
+      "cd / && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
+      " HOME=" + Quoted(home.string()) + " XDG_PICTURES_DIR=" + Quoted(pictures.string()) +
+      " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setsid -w " +
+      Quoted((stage / "bin" / "vorlax").string()) + " </dev/null >" +
+      Quoted((root_ / "vorlax.log").string()) + " 2>&1; echo EXIT=$? > " +
+      Quoted((root_ / "exit.txt").string());
+  ASSERT_EQ(std::system(("(" + command + ") >/dev/null 2>&1 &").c_str()), 0);
+
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = WindowId()).empty(); }))
+      << FileText(root_ / "vorlax.log");
+  // The text screen as the window shows it, once it shows the text `wanted`.
+  const auto readScreen = [&](const std::string& wanted) {
+    std::optional<ReadScreen> screen;
+    WaitFor([&] {
+      const std::optional<Area> area = Geometry(id);
+      const std::optional<Screenshot> shot = Shoot();
+      screen = area && shot ? ReadTextScreen(*shot, *area) : std::nullopt;
+      return screen && Find(*screen, wanted);
+    });
+    return screen;
+  };
+  std::optional<ReadScreen> menu = readScreen("(Q)uit Program");
+  ASSERT_TRUE(menu && Find(*menu, "(Q)uit Program")) << FileText(root_ / "vorlax.log");
+  const auto [valueRow, valueColumn] = Find(*menu, "Z-Scale Multiplier: 1.000").value();
+  const ReadCell value = (*menu)[valueRow][valueColumn + 20];
+  EXPECT_EQ(value.character, '1');
+  EXPECT_EQ(value.foreground, 14);  // the settings' values in yellow on black
+  EXPECT_EQ(value.background, 0);
+  EXPECT_EQ(Title(id), "VORLAX");
+  const std::optional<Area> textWindow = Geometry(id);
+  ASSERT_TRUE(textWindow);
+  EXPECT_EQ(textWindow->width % kTextFrameWidth, 0);
+
+  const auto type = [&](const std::string& keys) {
+    X("xdotool windowactivate --sync " + id + " type --delay 30 " + Quoted(keys));
+  };
+  const auto press = [&](const std::string& key) {
+    X("xdotool windowactivate --sync " + id + " key " + key);
+  };
+  type("z1.5");
+  press("Return");
+  menu = readScreen("Z-Scale Multiplier: 1.500");
+  ASSERT_TRUE(menu && Find(*menu, "Z-Scale Multiplier: 1.500"));
+
+  // H: the picture in the same window, with the palette keys waiting.
+  type("h");
+  ASSERT_TRUE(readScreen("Select Video Mode:")) << "no video mode dialog";
+  press("Return");  // 640 x 480, the proposal
+  const std::string keys = "0..8 random \u00B7 M map \u00B7 O file \u00B7 P map display \u00B7 ";
+  EXPECT_TRUE(WaitFor([&] { return Title(id) == "VORLAX \u2014 " + keys + "any other key saves"; }))
+      << Title(id);
+  EXPECT_EQ(WindowId(), id);
+  const std::optional<Area> pictureWindow = Geometry(id);
+  ASSERT_TRUE(pictureWindow);
+  std::optional<Screenshot> before = Shoot();
+  ASSERT_TRUE(before);
+  type("3");  // a random palette: the window's colours change
+  EXPECT_TRUE(WaitFor([&] {
+    const std::optional<Screenshot> shot = Shoot();
+    return shot && shot->pixels != before->pixels;
+  })) << "the palette key changed nothing";
+  type("x");  // no palette key: the output is saved and the menu comes back, in the same window
+  menu = readScreen("(Q)uit Program");
+  ASSERT_TRUE(menu && Find(*menu, "Z-Scale Multiplier: 1.500"));
+  EXPECT_EQ(WindowId(), id);
+  const std::optional<Area> backWindow = Geometry(id);
+  ASSERT_TRUE(backWindow);
+  EXPECT_EQ(backWindow->width, pictureWindow->width);  // one size for the text and the picture
+  EXPECT_EQ(backWindow->height, pictureWindow->height);
+
+  type("q");
+  EXPECT_EQ(ExitCode(), 0) << FileText(root_ / "vorlax.log");
+  const fs::path folder = pictures / "VORLAX";
+  for (const char* file : {"HIDDEN.BMP", "TORUS.BMP", "PT1.BMP", "VOR1.MAP"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+  }
 }
 
 }  // namespace
