@@ -1,7 +1,9 @@
 // The program's start: the one place that chooses the backends.
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,10 @@ bool NoTerminal() {
 bool RunInWindow() {
   // Before the desktop's library is at work beside the program, as in a terminal.
   StartRowThreads();
+  // The window's title and the keys typed in it pass through the desktop's libraries in the
+  // user's character set, and the title tells the keys in UTF-8: a user who sets none gets it.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   std::unique_ptr<WindowThread> window = OpenDesktopWindow(nullptr);
   if (!window || !window->WindowCameUp()) return false;
   if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) {

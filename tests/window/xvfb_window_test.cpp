@@ -920,7 +920,8 @@ std::optional<std::pair<int, int>> Find(const ReadScreen& screen, const std::str
 // its output into a file, a display named), the installed program works in one window in a
 // folder of its own: the menu in the window, drawn in its font and colours, the keys typed there,
 // the picture of H in the same window of the same size, the menu back there, Q ending it.
-TEST_F(XvfbWindowTest, StartedFromTheDesktopTheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
+TEST_P(XvfbDesktopWindowTest,
+       StartedFromTheDesktopTheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
   SKIP_WITHOUT_THE_WINDOW();
   for (const char* tool : {"openbox", "xdotool", "xwininfo", "setsid", "cmake"}) {
     if (!HasCommand(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -942,8 +943,8 @@ TEST_F(XvfbWindowTest, StartedFromTheDesktopTheWholeProgramRunsInOneWindowInAFol
   const std::string command =
       "cd / && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
       " HOME=" + Quoted(home.string()) + " XDG_PICTURES_DIR=" + Quoted(pictures.string()) +
-      " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setsid -w " +
-      Quoted((stage / "bin" / "vorlax").string()) + " </dev/null >" +
+      " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + GetParam().environment +
+      " setsid -w " + Quoted((stage / "bin" / "vorlax").string()) + " </dev/null >" +
       Quoted((root_ / "vorlax.log").string()) + " 2>&1; echo EXIT=$? > " +
       Quoted((root_ / "exit.txt").string());
   ASSERT_EQ(std::system(("(" + command + ") >/dev/null 2>&1 &").c_str()), 0);
@@ -951,6 +952,7 @@ TEST_F(XvfbWindowTest, StartedFromTheDesktopTheWholeProgramRunsInOneWindowInAFol
   std::string id;
   ASSERT_TRUE(WaitFor([&] { return !(id = WindowId()).empty(); }))
       << FileText(root_ / "vorlax.log");
+  EXPECT_EQ(LibraryFault(id), "");
   // The text screen as the window shows it, once it shows the text `wanted`.
   const auto readScreen = [&](const std::string& wanted) {
     std::optional<ReadScreen> screen;
