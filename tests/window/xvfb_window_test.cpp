@@ -1022,3 +1022,39 @@ TEST_P(XvfbDesktopWindowTest,
 }
 
 }  // namespace
+
+namespace {
+
+// Keys piped in keep the pipe console where a display can be reached: from a pipe and from a
+// file, the transcript on standard output and no window, whatever DISPLAY says.
+TEST_F(XvfbWindowTest, PipedKeysKeepThePipeConsoleWithADisplaySet) {
+  if (!HasCommand("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+  }
+  std::ofstream(work_ / "keys") << "q";
+  const std::string folder = "cd " + Quoted(work_.string()) + " && ";
+  const std::string program = "env -u WAYLAND_DISPLAY DISPLAY=" + display_.Name() +
+                              " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+                              Quoted(VORLAX_BINARY);
+  for (const std::string& input :
+       {folder + "printf q | " + program, folder + program + " < keys"}) {
+    SCOPED_TRACE(input);
+    const std::string transcript = Output("(" + input + "; echo EXIT=$?) 2>&1");
+    EXPECT_NE(transcript.find("(Q)uit Program"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Back in the System..."), std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.ends_with("\f\nEXIT=0\n")) << transcript;
+    EXPECT_EQ(WindowId(), "") << "a window was opened";
+  }
+}
+
+// Asked for a window where none can be opened: said on standard error, exit code 1.
+TEST(WindowOption, WithoutADisplayTheWindowIsRefused) {
+  const std::string outcome =
+      Output("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 " +
+             Quoted(VORLAX_BINARY) + " --window </dev/null 2>&1; echo EXIT=$?");
+  EXPECT_NE(outcome.find("no desktop window"), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find("EXIT=1"), std::string::npos) << outcome;
+}
+
+}  // namespace
