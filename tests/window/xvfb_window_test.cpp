@@ -982,6 +982,20 @@ TEST_P(XvfbDesktopWindowTest,
   const auto press = [&](const std::string& key) {
     X("xdotool windowactivate --sync " + id + " key " + key);
   };
+  // F11 puts the text screen on the whole screen in whole pixels, and back.
+  press("F11");
+  EXPECT_TRUE(WaitFor([&] {
+    const std::optional<Area> area = Geometry(id);
+    return area && area->width == kDesktopWidth && area->height == kDesktopHeight;
+  })) << "no full screen";
+  const std::optional<ReadScreen> fullScreen = readScreen("(Q)uit Program");
+  EXPECT_TRUE(fullScreen && Find(*fullScreen, "(Q)uit Program"));
+  press("F11");
+  EXPECT_TRUE(WaitFor([&] {
+    const std::optional<Area> area = Geometry(id);
+    return area && area->width == textWindow->width && area->height == textWindow->height;
+  })) << "not back from full screen";
+
   type("z1.5");
   press("Return");
   menu = readScreen("Z-Scale Multiplier: 1.500");
