@@ -1,6 +1,7 @@
 #pragma once
 // What the desktop's windows have in common, whatever library draws them: the frame they show and
-// which of its rows a new frame changes, the pace of frames, and the keys typed in them.
+// which of its rows a new frame changes, the pace of frames, and the keys typed in them. A screen
+// opened while one is open takes the same window, sized for both (see the windows' Open).
 #include <array>
 #include <chrono>
 #include <cstdint>
