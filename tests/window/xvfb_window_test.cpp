@@ -916,54 +916,77 @@ std::optional<std::pair<int, int>> Find(const ReadScreen& screen, const std::str
   return std::nullopt;
 }
 
-// Started as a desktop's launcher starts it (a session of its own, standard input /dev/null,
-// its output into a file, a display named), the installed program works in one window in a
-// folder of its own: the menu in the window, drawn in its font and colours, the keys typed there,
-// the picture of H in the same window of the same size, the menu back there, Q ending it.
-TEST_P(XvfbDesktopWindowTest,
-       StartedFromTheDesktopTheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
-  SKIP_WITHOUT_THE_WINDOW();
-  for (const char* tool : {"openbox", "xdotool", "xwininfo", "setsid", "cmake"}) {
-    if (!HasCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+// The installed program started as a desktop's launcher starts it: a session of its own,
+// standard input /dev/null, its output into a file, a display named, a window manager there,
+// HOME and XDG_PICTURES_DIR in the test's folder. id_: its window.
+class XvfbLauncherTest : public XvfbDesktopWindowTest {
+ protected:
+  void SetUp() override {
+    XvfbDesktopWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SKIP_WITHOUT_THE_WINDOW();
+    for (const char* tool : {"openbox", "xdotool", "xwininfo", "setsid", "cmake"}) {
+      if (!HasCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    windowManager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, display_.Name(),
+                           root_ / "openbox.log");
+    ASSERT_TRUE(windowManager_->Started());
+    ASSERT_TRUE(WaitFor([&] {
+      return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    })) << FileText(root_ / "openbox.log");
+    // Installed, so that it finds its driver files and samples in share/vorlax.
+    const fs::path stage = root_ / "stage";
+    ASSERT_EQ(std::system(("cmake --install " + Quoted(fs::path(VORLAX_BINARY).parent_path()) +
+                           " --prefix " + Quoted(stage.string()) + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    home_ = root_ / "home";
+    pictures_ = root_ / "pictures";
+    fs::create_directories(home_);
+    const std::string command =
+        "cd / && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
+        " HOME=" + Quoted(home_.string()) + " XDG_PICTURES_DIR=" + Quoted(pictures_.string()) +
+        " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + GetParam().environment +
+        " setsid -w " + Quoted((stage / "bin" / "vorlax").string()) + " </dev/null >" +
+        Quoted((root_ / "vorlax.log").string()) + " 2>&1; echo EXIT=$? > " +
+        Quoted((root_ / "exit.txt").string());
+    ASSERT_EQ(std::system(("(" + command + ") >/dev/null 2>&1 &").c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return !(id_ = WindowId()).empty(); }))
+        << FileText(root_ / "vorlax.log");
+    EXPECT_EQ(LibraryFault(id_), "");
   }
-  const BackgroundProgram windowManager({"openbox", "--sm-disable"}, display_.Name(),
-                                        root_ / "openbox.log");
-  ASSERT_TRUE(windowManager.Started());
-  ASSERT_TRUE(WaitFor([&] {
-    return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-  })) << FileText(root_ / "openbox.log");
-  // Installed, so that it finds its driver files and samples in share/vorlax.
-  const fs::path stage = root_ / "stage";
-  ASSERT_EQ(std::system(("cmake --install " + Quoted(fs::path(VORLAX_BINARY).parent_path()) +
-                         " --prefix " + Quoted(stage.string()) + " >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  const fs::path home = root_ / "home", pictures = root_ / "pictures";
-  fs::create_directories(home);
-  const std::string command =
-      "cd / && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_.Name() +
-      " HOME=" + Quoted(home.string()) + " XDG_PICTURES_DIR=" + Quoted(pictures.string()) +
-      " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + GetParam().environment +
-      " setsid -w " + Quoted((stage / "bin" / "vorlax").string()) + " </dev/null >" +
-      Quoted((root_ / "vorlax.log").string()) + " 2>&1; echo EXIT=$? > " +
-      Quoted((root_ / "exit.txt").string());
-  ASSERT_EQ(std::system(("(" + command + ") >/dev/null 2>&1 &").c_str()), 0);
+  void TearDown() override {
+    windowManager_.reset();
+    XvfbDesktopWindowTest::TearDown();
+  }
 
-  std::string id;
-  ASSERT_TRUE(WaitFor([&] { return !(id = WindowId()).empty(); }))
-      << FileText(root_ / "vorlax.log");
-  EXPECT_EQ(LibraryFault(id), "");
   // The text screen as the window shows it, once it shows the text `wanted`.
-  const auto readScreen = [&](const std::string& wanted) {
+  std::optional<ReadScreen> ReadWindowScreen(const std::string& wanted) const {
     std::optional<ReadScreen> screen;
     WaitFor([&] {
-      const std::optional<Area> area = Geometry(id);
+      const std::optional<Area> area = Geometry(id_);
       const std::optional<Screenshot> shot = Shoot();
       screen = area && shot ? ReadTextScreen(*shot, *area) : std::nullopt;
       return screen && Find(*screen, wanted);
     });
     return screen;
-  };
+  }
+
+  fs::path home_, pictures_;  // in the test's folder, once it is made
+  std::optional<BackgroundProgram> windowManager_;
+  std::string id_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Libraries, XvfbLauncherTest, ::testing::ValuesIn(kWindowLibraries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The menu in the window, drawn in the program's font and colours, the keys typed there, the
+// picture of H in the same window of the same size, the menu back there, Q ending it, the files
+// in the program's folder.
+TEST_P(XvfbLauncherTest, TheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
+  const std::string& id = id_;
+  const fs::path& pictures = pictures_;
+  const auto readScreen = [this](const std::string& wanted) { return ReadWindowScreen(wanted); };
   std::optional<ReadScreen> menu = readScreen("(Q)uit Program");
   ASSERT_TRUE(menu && Find(*menu, "(Q)uit Program")) << FileText(root_ / "vorlax.log");
   const auto [valueRow, valueColumn] = Find(*menu, "Z-Scale Multiplier: 1.000").value();
@@ -1033,6 +1056,14 @@ TEST_P(XvfbDesktopWindowTest,
   for (const char* file : {"HIDDEN.BMP", "TORUS.BMP", "PT1.BMP", "VOR1.MAP"}) {
     EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
   }
+}
+
+// The window's close button (the window manager's Alt+F4 asks the same) acts as Esc: at the menu
+// the program ends, with exit code 0.
+TEST_P(XvfbLauncherTest, TheCloseButtonAtTheMenuQuits) {
+  ASSERT_TRUE(ReadWindowScreen("(Q)uit Program")) << FileText(root_ / "vorlax.log");
+  X("xdotool windowactivate --sync " + id_ + " key alt+F4");
+  EXPECT_EQ(ExitCode(), 0) << FileText(root_ / "vorlax.log");
 }
 
 }  // namespace
