@@ -269,7 +269,8 @@ int RunCommandLine(int argc, char** argv) {
 
   CLI::App app(
       "Makes single-image stereograms: the command line of VORLAX v2.1. Without "
-      "arguments the interactive program starts.",
+      "arguments the interactive program starts; vorlax --window starts it in a desktop window "
+      "of its own.",
       "vorlax");
   app.set_version_flag("--version", "vorlax 2.1");
   // At most one command; a word that names none is reported as such by the parser.
