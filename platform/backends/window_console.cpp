@@ -14,13 +14,20 @@ constexpr auto kKeySlice = std::chrono::milliseconds(10);
 // The cursor blinks at about 2 Hz, blinking text at half that, as a text mode shows them.
 constexpr auto kCursorPhase = std::chrono::milliseconds(266);
 constexpr int kMaxBeepMs = 1000;  // a beep heard as silence waits no longer than this
+// The text screen is shown in the middle of a frame of the usual picture's size (640 x 480, the
+// video mode the menu proposes for the sample pictures), black around it, so that the window
+// does not change its size when the first such picture opens.
+constexpr int kShownWidth = kTextFrameWidth;
+constexpr int kShownHeight = 480;
+constexpr std::size_t kTextOffset =
+    static_cast<std::size_t>((kShownHeight - kTextFrameHeight) / 2) * kShownWidth;
 
 }  // namespace
 
 WindowConsole::WindowConsole(PictureWindow& window, const TextFont& font)
     : window_(window),
       font_(font),
-      frame_(static_cast<std::size_t>(kTextFrameWidth) * kTextFrameHeight) {
+      frame_(static_cast<std::size_t>(kShownWidth) * kShownHeight, 0) {
   CatchEndSignals();
   OpenText();
 }
@@ -30,7 +37,7 @@ WindowConsole::~WindowConsole() {
 }
 
 void WindowConsole::OpenText() {
-  window_.Open(kTextFrameWidth, kTextFrameHeight);
+  window_.Open(kShownWidth, kShownHeight);
   drawn_ = false;
   if (screen_) DrawText(*screen_);
 }
@@ -44,8 +51,10 @@ void WindowConsole::DrawText(const TextScreen& screen) {
       blink.cursorOn == drawnBlink_.cursorOn) {
     return;
   }
-  DrawTextFrame(screen, font_, blink, frame_);
-  window_.Present(frame_, kTextFrameWidth, kTextFrameHeight, TextColours());
+  DrawTextFrame(screen, font_, blink,
+                std::span(frame_).subspan(
+                    kTextOffset, static_cast<std::size_t>(kTextFrameWidth) * kTextFrameHeight));
+  window_.Present(frame_, kShownWidth, kShownHeight, TextColours());
   drawn_ = true;
   drawnVersion_ = screen.version;
   drawnBlink_ = blink;

@@ -58,10 +58,13 @@ TEST(WindowConsole, TheTextScreenAndThePicturesTakeTurnsInAWindowThatStaysOpen) 
   screen.At(1, 1) = {'A', 0x1E};
   ++screen.version;
   console.Refresh(screen);
-  EXPECT_EQ(Take(window.calls), (std::vector<std::string>{"open 640x400", "frame 640x400"}));
-  // The frame is the text screen's: the glyph's first row in yellow on blue.
+  EXPECT_EQ(Take(window.calls), (std::vector<std::string>{"open 640x480", "frame 640x480"}));
+  // The frame is the text screen's, 40 black rows above it: the glyph's first row in yellow on
+  // blue.
   EXPECT_EQ(window.lastPalette, TextColours());
-  EXPECT_EQ(window.last.at(0), 1);
+  EXPECT_EQ(window.last.at(39 * 640), 0);
+  EXPECT_EQ(window.last.at(40 * 640), 1);
+  EXPECT_EQ(window.last.at(440 * 640), 0);
   console.Refresh(screen);  // nothing changed, no blink due yet: nothing drawn again
   EXPECT_TRUE(window.calls.empty());
 
@@ -74,7 +77,7 @@ TEST(WindowConsole, TheTextScreenAndThePicturesTakeTurnsInAWindowThatStaysOpen) 
   EXPECT_EQ(Take(window.calls), (std::vector<std::string>{"open 320x200", "frame 320x200"}));
 
   pictures.Close();  // the text screen again, at once, in the same window
-  EXPECT_EQ(Take(window.calls), (std::vector<std::string>{"open 640x400", "frame 640x400"}));
+  EXPECT_EQ(Take(window.calls), (std::vector<std::string>{"open 640x480", "frame 640x480"}));
   EXPECT_TRUE(window.open);
 }
 

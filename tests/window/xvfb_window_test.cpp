@@ -1034,6 +1034,9 @@ TEST_P(XvfbLauncherTest, TheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
   EXPECT_EQ(WindowId(), id);
   const std::optional<Area> pictureWindow = Geometry(id);
   ASSERT_TRUE(pictureWindow);
+  // The usual picture opens in the window as the text screen had it: the window does not jump.
+  EXPECT_EQ(pictureWindow->width, textWindow->width);
+  EXPECT_EQ(pictureWindow->height, textWindow->height);
   std::optional<Screenshot> before = Shoot();
   ASSERT_TRUE(before);
   type("3");  // a random palette: the window's colours change
