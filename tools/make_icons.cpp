@@ -14,6 +14,7 @@
 #include "bitmap/png_file.h"
 #include "display/font8x8.h"
 #include "platform/exit.h"
+#include "tools/dot_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -50,17 +51,6 @@ Palette IconPalette() {
   palette.at(kBand) = Quad(12, 12, 40);
   palette.at(kLetters) = Quad(255, 214, 64);
   return palette;
-}
-
-// Small integer hash: the same dots on every build.
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y) {
-  std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return h;
 }
 
 class Icon {

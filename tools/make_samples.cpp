@@ -12,6 +12,7 @@
 #include "bitmap/bmp.h"
 #include "platform/exit.h"
 #include "platform/files.h"
+#include "tools/dot_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -71,17 +72,6 @@ void WriteTorus(const fs::path& path) {
     if (std::abs(across) >= 1.0) return std::uint8_t{0};
     return static_cast<std::uint8_t>(std::lround(kPeak * std::sqrt(1.0 - across * across)));
   });
-}
-
-// Small integer hash: the same fine grain on every run.
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y) {
-  std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return h;
 }
 
 // Fine grain on broad colour waves: waves of whole periods across and down the 100 pixels, so the

@@ -392,16 +392,21 @@ class TerminalPictureTest : public ::testing::Test {
     close(fd);
     unlink(path.c_str());
   }
-  // What the presenter wrote since the last call, fed to the tiny terminal.
-  void Show(TerminalPicturePresenter& presenter) {
-    presenter.Flush();
+  // What was written to the file since the last look.
+  std::string BytesWritten() {
     std::string bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0) {
+    char buffer[65536];
+    for (ssize_t got;
+         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
       bytes.append(buffer, static_cast<std::size_t>(got));
       readSoFar += static_cast<std::size_t>(got);
     }
+    return bytes;
+  }
+  // What the presenter wrote since the last call, fed to the tiny terminal.
+  void Show(TerminalPicturePresenter& presenter) {
+    presenter.Flush();
+    const std::string bytes = BytesWritten();
     lastBytes = bytes.size();
     terminal.Feed(bytes);
   }
@@ -633,13 +638,7 @@ TEST_F(TerminalPictureTest, PixelPicturesShowEveryPixelInWholeSquaresWithTheScre
     WaitForTheNextFrame();
     picture.Present(pixels, kWidth, kHeight, other);
     picture.Close();
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t got;
-         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-      readSoFar += static_cast<std::size_t>(got);
-    }
+    const std::string bytes = BytesWritten();
 
     const std::vector<PixelPicture> shown = DecodePixelPictures(bytes, kind);
     ASSERT_EQ(shown.size(), 2u);
@@ -695,12 +694,7 @@ TEST_F(TerminalPictureTest, SixelWithFewRegistersKeepsToThem) {
   picture.Open(kWidth, kHeight);
   picture.Present(pixels, kWidth, kHeight, palette);
   picture.Close();
-  std::string bytes;
-  char buffer[65536];
-  for (ssize_t got; (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    readSoFar += static_cast<std::size_t>(got);
-  }
+  const std::string bytes = BytesWritten();
   const std::vector<PixelPicture> shown = DecodePixelPictures(bytes, GraphicsKind::Sixel);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].width, 11 * kWidth);
@@ -733,13 +727,7 @@ TEST_F(TerminalPictureTest, SixelKeepsWithinTheLargestPictureTheTerminalShows) {
     picture.Open(c.width, c.height);
     picture.Present(pixels, c.width, c.height, palette);
     picture.Close();
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t got;
-         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-      readSoFar += static_cast<std::size_t>(got);
-    }
+    const std::string bytes = BytesWritten();
     const std::vector<PixelPicture> shown = DecodePixelPictures(bytes, GraphicsKind::Sixel);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].width, c.shownWidth);
@@ -792,13 +780,7 @@ TEST_F(TerminalPictureTest, ThePictureIsOnBlackInEveryKindOfGraphics) {
     picture.Open(16, 10);
     picture.Present(pixels, 16, 10, palette);
     picture.Close();
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t got;
-         (got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(readSoFar))) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-      readSoFar += static_cast<std::size_t>(got);
-    }
+    const std::string bytes = BytesWritten();
     EXPECT_EQ(ClearedBackground(bytes), (Rgb{0, 0, 0}));
   }
 }

@@ -341,6 +341,21 @@ class XvfbWindowTest : public ::testing::Test {
   // More of Xvfb's words for the test's display.
   virtual std::vector<std::string> DisplayOptions() const { return {}; }
 
+  // The program's folder made ready (the drivers, TORUS.BMP) and the shell command that runs it in
+  // a terminal of the display, with no display of its own; its exit code lands beside its folder.
+  std::string ProgramInATerminal() const {
+    for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
+      fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
+    }
+    WriteBmp(work_ / "TORUS.BMP", BlockPicture());
+    std::string program = "cd " + Quoted(work_.string()) +
+                          " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "
+                          "ASAN_OPTIONS=detect_leaks=0 \"";
+    program += VORLAX_BINARY;
+    program += "\"; echo EXIT=$? > ../exit.txt";
+    return program;
+  }
+
   void TearDown() override {
     tmux_.reset();
     if (!root_.empty()) fs::remove_all(root_);
@@ -666,16 +681,7 @@ TEST_P(XvfbDesktopWindowTest, TheTitleTellsTheKeysAndF11OrAltEnterTogglesFullScr
 // typed into the terminal's window through the X server.
 TEST_F(XvfbWindowTest, TerminalsShowThePictureInTheirOwnPixelsAndTheTextScreenComesBack) {
   if (!HasCommand("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
-    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
-  }
-  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
-  // The program; its exit code lands beside its folder.
-  std::string program = "cd " + Quoted(work_.string()) +
-                        " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "
-                        "ASAN_OPTIONS=detect_leaks=0 \"";
-  program += VORLAX_BINARY;
-  program += "\"; echo EXIT=$? > ../exit.txt";
+  const std::string program = ProgramInATerminal();
   const struct {
     const char* terminal;
     const char* windowClass;
@@ -793,15 +799,7 @@ TEST_F(XvfbWindowTest, XtermShowsAScreenLargerThanItsSixelLimitOnBlack) {
   if (!HasCommand("xdotool") || !HasCommand("xterm")) {
     GTEST_SKIP() << "xterm or xdotool is not installed";
   }
-  for (const char* driver : {"SVGA256.BGI", "SVGA16.BGI"}) {
-    fs::copy_file(fs::path(VORLAX_SOURCE_DIR) / "data" / driver, work_ / driver);
-  }
-  WriteBmp(work_ / "TORUS.BMP", BlockPicture());
-  std::string program = "cd " + Quoted(work_.string()) +
-                        " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "
-                        "ASAN_OPTIONS=detect_leaks=0 \"";
-  program += VORLAX_BINARY;
-  program += "\"; echo EXIT=$? > ../exit.txt";
+  const std::string program = ProgramInATerminal();
   const BackgroundProgram terminal(
       {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fn", "6x13", "-b", "0",
        "-bg", "white", "-fg", "black", "-geometry", "171x62+0+0", "-e", "sh", "-c", program},
