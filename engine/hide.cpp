@@ -210,12 +210,12 @@ void MakeRowsInTurn(HideRun& run, RowSink& output) {
   }
 }
 
-RowFiles FilesOf(HideRun& run) {
-  return RowFiles{*run.inputRows, InputHeaders, *run.patternRows, PatternHeaders};
+RowSources SourcesOf(HideRun& run) {
+  return RowSources{*run.inputRows, InputHeaders, *run.patternRows, PatternHeaders};
 }
 
 bool RowsSideBySide(HideRun& run) {
-  return CanMakeRowsSideBySide(FilesOf(run));
+  return CanMakeRowsSideBySide(SourcesOf(run));
 }
 
 void MakeRows(HideRun& run, RowSink& output) {
@@ -223,7 +223,7 @@ void MakeRows(HideRun& run, RowSink& output) {
     MakeRowsInTurn(run, output);
     return;
   }
-  MakeRowsSideBySide(FilesOf(run), CurrentRow, [&](const RowOut& out) {
+  MakeRowsSideBySide(SourcesOf(run), CurrentRow, [&](const RowOut& out) {
     DeliverRow(run, output, out);
     return !CurrentSettings.StopRequested;
   });

@@ -112,7 +112,7 @@ int RowThreads() {
 // pattern row and depth row are made from: uncompressed rows, and a repeat no wider than the
 // pattern. Otherwise a row takes stale positions of RowBuffer from the row before (a short
 // run-length row, a repeat wider than the pattern), and the rows are made one at a time.
-bool RowsIndependent(const RowFiles& files) {
+bool RowsIndependent(const RowSources& files) {
   const BITMAPINFOHEADER& pattern = files.patternHeaders.info;
   return files.inputHeaders.info.biCompression == kBiRgb && pattern.biCompression == kBiRgb &&
          CurrentSettings.RepeatScale <= pattern.biWidth;
@@ -120,7 +120,7 @@ bool RowsIndependent(const RowFiles& files) {
 
 // One run's rows side by side: what its steps share.
 struct SideBySide {
-  const RowFiles& files;
+  const RowSources& files;
   const RowGeometry geometry;
   const std::size_t repeat;
   RowWorkshop& workshop;
@@ -231,12 +231,12 @@ void StartRowThreads() {
   workshop.pool.Start(static_cast<int>(workshop.jobs.size()), workshop.touch);
 }
 
-bool CanMakeRowsSideBySide(const RowFiles& files) {
+bool CanMakeRowsSideBySide(const RowSources& files) {
   return rowThreads >= 0 && RowsIndependent(files) && files.input.RowsAnywhere();
 }
 
 // Each batch is read while the one before is made, and handed on while the next is made.
-void MakeRowsSideBySide(const RowFiles& files, RowGeometry geometry, const RowDelivery& deliver) {
+void MakeRowsSideBySide(const RowSources& files, RowGeometry geometry, const RowDelivery& deliver) {
   const BITMAPINFOHEADER& input = files.inputHeaders.info;
   PrepareDepthTable();
   RowWorkshop& workshop = Workshop(RowThreads());

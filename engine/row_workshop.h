@@ -23,7 +23,7 @@ struct RowOut {
 using RowDelivery = std::function<bool(const RowOut&)>;
 
 // Where the rows are read from, and the pictures' headers.
-struct RowFiles {
+struct RowSources {
   RowSource& input;
   const BmpHeaders& inputHeaders;
   RowSource& pattern;  // at its next row
@@ -32,10 +32,10 @@ struct RowFiles {
 
 // Whether these rows can be made side by side: threads are allowed, the rows are independent of
 // each other, and the input's rows can be read in any order (where they lie in a regular file).
-bool CanMakeRowsSideBySide(const RowFiles& files);
+bool CanMakeRowsSideBySide(const RowSources& files);
 
 // Bottom row first, until the top row or until `deliver` stops the run; each row is handed to
 // `deliver` in order on this thread. RowBuffer is as it would be, made one at a time, wherever a
 // row's restore is called and when the run ends. A failed read ends the run after the rows read
 // before it, as it would one row at a time. geometry: the run's, its row set for each row made.
-void MakeRowsSideBySide(const RowFiles& files, RowGeometry geometry, const RowDelivery& deliver);
+void MakeRowsSideBySide(const RowSources& files, RowGeometry geometry, const RowDelivery& deliver);
