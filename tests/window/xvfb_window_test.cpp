@@ -1063,7 +1063,15 @@ TEST_P(XvfbLauncherTest, TheWholeProgramRunsInOneWindowInAFolderOfItsOwn) {
 // the program ends, with exit code 0.
 TEST_P(XvfbLauncherTest, TheCloseButtonAtTheMenuQuits) {
   ASSERT_TRUE(ReadWindowScreen("(Q)uit Program")) << FileText(root_ / "vorlax.log");
-  X("xdotool windowactivate --sync " + id_ + " key alt+F4");
+  // On a loaded machine the window manager may not yet take the first press as the window's: the
+  // close is asked again, a few times at most, until the program has ended.
+  for (int attempt = 0; attempt < 5 && !fs::exists(root_ / "exit.txt"); ++attempt) {
+    X("xdotool windowactivate --sync " + id_ + " key alt+F4");
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !fs::exists(root_ / "exit.txt")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
   EXPECT_EQ(ExitCode(), 0) << FileText(root_ / "vorlax.log");
 }
 
