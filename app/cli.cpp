@@ -59,6 +59,24 @@ std::string SizeNames() {
   return names;
 }
 
+// The smallest 256-colour video mode at least this size, or the largest.
+int SmallestModeHolding(const PictureSize& size) {
+  int best = -1;
+  int largest = 0;
+  for (int mode = 0; mode < kVideoModeCount; ++mode) {
+    const VideoModeInfo& info = ModeInfo(false, mode);
+    const long area = static_cast<long>(info.width) * info.height;
+    const VideoModeInfo& top = ModeInfo(false, largest);
+    if (area > static_cast<long>(top.width) * top.height) largest = mode;
+    if (info.width < size.width || info.height < size.height) continue;
+    if (best < 0 ||
+        area < static_cast<long>(ModeInfo(false, best).width) * ModeInfo(false, best).height) {
+      best = mode;
+    }
+  }
+  return best < 0 ? largest : best;
+}
+
 CLI::Validator PaletteValidator(bool patternAllowed) {
   return CLI::Validator(
       [patternAllowed](std::string& text) -> std::string {
@@ -90,12 +108,6 @@ const CLI::Validator kZScale(
       return ZScaleOf(text) ? std::string() : "a number from 0 to 2 expected, not '" + text + "'";
     },
     "0..2");
-
-const CLI::Validator kSize(
-    [](std::string& text) -> std::string {
-      return ModeOfSize(text) ? std::string() : "one of " + SizeNames() + " expected";
-    },
-    "WxH");
 
 // Seeds as the digits of a whole number: the unsigned parse would take "-1" as the largest.
 const CLI::Validator kSeed(
@@ -379,8 +391,12 @@ void AddShape(CLI::App& app, CommandLine& line) {
   command->add_option("OUTPUT", shape.output, "Output picture, .png or .bmp")->required();
   line.sizeOption =
       command
-          ->add_option("--size", line.size, "Picture size: " + SizeNames() + " (default 640x480)")
-          ->check(kSize);
+          ->add_option("--size", line.size,
+                       "Picture size WxH: a video mode's (" + SizeNames() +
+                           ", default 640x480), or any other up to " +
+                           std::to_string(kMaxCommandWidth) +
+                           " wide, drawn in the smallest mode that holds it and scaled smoothly")
+          ->check(SizeValidator(kMaxCommandHeight));
   CLI::Option* mode = command->add_option("--mode", line.shapeMode, "Video mode 0..6 of that size")
                           ->check(CLI::Range(0, kVideoModeCount - 1));
   line.sizeOption->excludes(mode);
@@ -459,7 +475,15 @@ int RunParsedCommand(CommandLine& line) {
                  stderr);
       return kUsageStatus;
     }
-    if (*line.sizeOption) shape.mode = *ModeOfSize(line.size);
+    if (*line.sizeOption) {
+      const std::optional<int> mode = ModeOfSize(line.size);
+      if (mode) {
+        shape.mode = *mode;
+      } else {
+        shape.size = PictureSizeOf(line.size, kMaxCommandHeight);
+        shape.mode = SmallestModeHolding(*shape.size);
+      }
+    }
     if (line.shapeMode) shape.mode = *line.shapeMode;
     RunShape(shape);
   } else if (*line.pattern) {

@@ -85,6 +85,9 @@ struct ShapeOptions {
   std::string name;  // a name of kShapes
   std::string output;
   int mode = 2;  // 640 x 480
+  // A size of no video mode's: the shape drawn in the smallest mode that holds it (the largest
+  // where none does) and scaled smoothly to it.
+  std::optional<PictureSize> size;
   std::optional<std::string> text;
   std::optional<std::uint64_t> seed;
 };
