@@ -15,12 +15,25 @@ namespace {
 
 constexpr std::int64_t kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
 
+// The highest index a palette picture's pixels use, read through once: its depths run from index
+// 0 to that one, as the program's own depth pictures hold depths in pixels, far below 255.
+int HighestIndex(const std::string& name) {
+  PngRowReader reader(ProgramFileName(name), kMaxCommandWidth);
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(reader.Header().width));
+  std::uint16_t highest = 0;
+  while (reader.NextRow(row))
+    highest = std::max(highest, *std::max_element(row.begin(), row.end()));
+  return std::max<int>(highest, 1);
+}
+
 class PngDepths final : public DepthSource {
  public:
   explicit PngDepths(const std::string& name)
       : reader_(ProgramFileName(name), kMaxCommandWidth),
         samples_(static_cast<std::size_t>(reader_.Header().width) *
-                 static_cast<std::size_t>(reader_.Header().Channels())) {}
+                 static_cast<std::size_t>(reader_.Header().Channels())) {
+    if (reader_.Header().colourType == kPngPalette) highestIndex_ = HighestIndex(name);
+  }
   int Width() const override { return reader_.Header().width; }
   int Height() const override { return reader_.Header().height; }
 
@@ -30,7 +43,7 @@ class PngDepths final : public DepthSource {
     const int channels = header.Channels();
     const bool colour = header.colourType == kPngRgb || header.colourType == kPngRgbAlpha;
     const bool alpha = header.colourType == kPngGreyAlpha || header.colourType == kPngRgbAlpha;
-    const std::int64_t max = header.MaxValue();
+    const std::int64_t max = header.colourType == kPngPalette ? highestIndex_ : header.MaxValue();
     for (std::size_t x = 0; x < depths.size(); ++x) {
       const std::uint16_t* pixel = samples_.data() + x * static_cast<std::size_t>(channels);
       std::int64_t level = pixel[0];
@@ -50,12 +63,13 @@ class PngDepths final : public DepthSource {
  private:
   PngRowReader reader_;
   std::vector<std::uint16_t> samples_;
+  int highestIndex_ = 1;
 };
 
 class BmpDepths final : public DepthSource {
  public:
   explicit BmpDepths(const std::string& name) : picture_(ReadBmpPicture(name)) {
-    top_ = std::max((1 << picture_.bitCount) - 1, 1);
+    top_ = std::max<int>(*std::max_element(picture_.pixels.begin(), picture_.pixels.end()), 1);
   }
   int Width() const override { return picture_.width; }
   int Height() const override { return picture_.height; }

@@ -21,7 +21,9 @@ class DepthSource {
 };
 
 // A PNG (grey, colour by its luma, palette by its index; alpha towards the far plane) or a BMP
-// (its index, the highest its bit count holds as the near plane).
+// (its index). Grey and colour take their format's whole range (white is near); palette
+// pictures, whose indexes are depths in the program's pixels, run from index 0 (far) to the
+// highest index they use (near).
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name);
 
 class DepthRows {
