@@ -105,6 +105,25 @@ TEST_F(HsrHideTest, TheViewingGeometryGivesTheSeparationsTheHelpSays) {
       << help.out;
 }
 
+// The program's depth pictures hold small indexes (depths in pixels): their highest is the near
+// plane, in a BMP and in a palette PNG alike.
+TEST_F(HsrHideTest, PaletteDepthPicturesRunFromIndexZeroToTheirHighest) {
+  WriteBmp("PLATEAU.BMP", Picture(700, 6, [](int x, int) { return x < 300 ? 0 : 20; }));
+  Python(
+      "im = Image.new('P', (700, 6))\n"
+      "im.putpalette([k for k in range(256) for c in range(3)])\n"
+      "im.putdata([0 if x < 300 else 7 for y in range(6) for x in range(700)])\n"
+      "im.save('plateau.png')\n");
+  for (const char* depth : {"PLATEAU.BMP", "plateau.png"}) {
+    SCOPED_TRACE(depth);
+    ASSERT_EQ(
+        RunVorlaxCommand(std::string("hide ") + depth + " dots:256 out.png --no-caption").code, 0);
+    const RgbPicture made = ReadWithPil("out.png");
+    EXPECT_EQ(made.Period(3, 20, 300, 0, 260), 120);
+    EXPECT_EQ(made.Period(3, 20, 300, 360, 700), 96);
+  }
+}
+
 TEST_F(HsrHideTest, APhotoPatternIsScaledToTheFarSeparationAndKeptInTrueColour) {
   // 512 pixels wide, of smooth colours: too wide to view at its own width.
   Python(
