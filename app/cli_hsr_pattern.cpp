@@ -5,10 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "app/cli_commands.h"
 #include "app/cli_files.h"
 #include "app/cli_pictures.h"
 #include "bitmap/picture_headers.h"
 #include "bitmap/png_file.h"
+#include "bitmap/png_rows.h"
 #include "bitmap/row_source.h"
 #include "shell/random.h"
 #include "shell/refusal.h"
@@ -82,6 +84,20 @@ std::vector<Cover> Covers(int from, int to) {
     }
   }
   return covers;
+}
+
+// A PNG read whole, up to the command line's widest pictures.
+PngPicture ReadWidePng(const std::string& name) {
+  PngRowReader reader(ProgramFileName(name), kMaxCommandWidth);
+  PngPicture png = reader.Header();
+  RequireSize(name, png.width, png.height);
+  const std::size_t row =
+      static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.Channels());
+  png.samples.resize(row * static_cast<std::size_t>(png.height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(png.height); ++y) {
+    reader.NextRow(std::span(png.samples).subspan(y * row, row));
+  }
+  return png;
 }
 
 }  // namespace
@@ -187,8 +203,7 @@ IndexedPicture ReadBmpPicture(const std::string& name) {
 HsrPattern LoadHsrPattern(const std::string& name, int width, bool indexed) {
   HsrPattern pattern;
   if (IsPngFile(ProgramFileName(name))) {
-    const PngPicture png = ReadPngFile(ProgramFileName(name));
-    RequireSize(name, png.width, png.height);
+    const PngPicture png = ReadWidePng(name);
     pattern.width = png.width;
     pattern.height = png.height;
     pattern.colours.resize(static_cast<std::size_t>(png.width) *

@@ -157,6 +157,9 @@ TEST_F(HsrHideTest, APhotoPatternIsScaledToTheFarSeparationAndKeptInTrueColour) 
   const RgbPicture made = ReadWithPil("rgb.png");
   EXPECT_NEAR(static_cast<int>(made.At(0, 0) >> 16), 1, 1);
   EXPECT_NEAR(static_cast<int>((made.At(0, 0) >> 8) & 255), 2, 1);
+  // Patterns as wide as the widest pictures are read.
+  Python("Image.new('RGB', (5000, 3), (10, 20, 30)).save('long.png')\n");
+  ASSERT_EQ(RunVorlaxCommand("hide far.png long.png long_out.png").code, 0);
   // Down the picture the scaled pattern (60 rows) starts again.
   EXPECT_EQ(made.At(5, 1), made.At(5, 61));
   EXPECT_NE(made.At(5, 1), made.At(5, 31));
