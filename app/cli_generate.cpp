@@ -59,7 +59,7 @@ void GenerateScaled(GeneratorRequest request, PictureKind kind, const ShapeOptio
     Seed(options.seed);
     SaveShapeAsInput(request, answers);
     const Palette palette = OutputPalette;
-    DepthRows rows(OpenDepthSource(drawn.Path()), options.size, false);
+    DepthRows rows(OpenIndexSource(drawn.Path()), options.size, false);
     HsrOutput output(made.Path(), options.output,
                      {kind, rows.Width(), rows.Height(), false, &palette});
     std::vector<std::uint16_t> depths(static_cast<std::size_t>(rows.Width()));

@@ -68,8 +68,10 @@ class PngDepths final : public DepthSource {
 
 class BmpDepths final : public DepthSource {
  public:
-  explicit BmpDepths(const std::string& name) : picture_(ReadBmpPicture(name)) {
-    top_ = std::max<int>(*std::max_element(picture_.pixels.begin(), picture_.pixels.end()), 1);
+  BmpDepths(const std::string& name, bool wholeRange) : picture_(ReadBmpPicture(name)) {
+    top_ = wholeRange ? 255
+                      : std::max<int>(
+                            *std::max_element(picture_.pixels.begin(), picture_.pixels.end()), 1);
   }
   int Width() const override { return picture_.width; }
   int Height() const override { return picture_.height; }
@@ -92,7 +94,11 @@ class BmpDepths final : public DepthSource {
 
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name) {
   if (IsPngFile(ProgramFileName(name))) return std::make_unique<PngDepths>(name);
-  return std::make_unique<BmpDepths>(name);
+  return std::make_unique<BmpDepths>(name, false);
+}
+
+std::unique_ptr<DepthSource> OpenIndexSource(const std::string& name) {
+  return std::make_unique<BmpDepths>(name, true);
 }
 
 DepthRows::DepthRows(std::unique_ptr<DepthSource> source, std::optional<PictureSize> size,

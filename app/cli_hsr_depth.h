@@ -25,6 +25,8 @@ class DepthSource {
 // pictures, whose indexes are depths in the program's pixels, run from index 0 (far) to the
 // highest index they use (near).
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name);
+// An 8-bit BMP's indexes over the whole range: index k as k x 257.
+std::unique_ptr<DepthSource> OpenIndexSource(const std::string& name);
 
 class DepthRows {
  public:
