@@ -21,6 +21,7 @@ constexpr std::size_t kSignatureBytes = 8;
 constexpr std::size_t kChunkHeaderBytes = 8;  // length and type
 constexpr std::size_t kCrcBytes = 4;
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+constexpr std::size_t kMaxInflation = 1032;
 
 using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
@@ -213,6 +214,11 @@ PngRowReader::PngRowReader(std::string_view name, int maxWidth)
   if (samples > kMaxPngSamples) {
     RefuseOperation(state.name + " is too large: " + std::to_string(header_.width) + " x " +
                     std::to_string(header_.height) + " pixels");
+  }
+  // Deflate makes at most 1032 bytes of each byte it is given: a file too short to hold the
+  // picture ends early, and is told so before its picture's memory is taken.
+  if (size / kMaxInflation > static_cast<std::uint64_t>(state.file.Size())) {
+    RefusePng(state.name, "it ends early");
   }
   state.stored.resize(size);
   state.Check(spng_decode_image(decoder, state.stored.data(), size, SPNG_FMT_RAW, 0));

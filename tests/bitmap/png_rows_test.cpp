@@ -361,6 +361,10 @@ TEST(PngRowReader, RefusesWhatIsNoUsablePng) {
   std::vector<Chunk> large = ChunksOf(good);
   large.at(0).data = {0, 0, 0x10, 0, 0, 0, 0x40, 0x01, 8, kPngRgbAlpha, 0, 0, 1};
   WriteFileBytes("large.png", FileOf(large));
+  // One within the limit whose file is far too short to hold it: refused before its memory is
+  // taken.
+  large.at(0).data = {0, 0, 0x10, 0, 0, 0, 0x3E, 0x80, 8, kPngGrey, 0, 0, 1};
+  WriteFileBytes("huge.png", FileOf(large));
 
   struct Case {
     const char* file;
@@ -376,6 +380,7 @@ TEST(PngRowReader, RefusesWhatIsNoUsablePng) {
        "index.png" + noPng + "palette index 7 of row 0 is beyond its 5 palette entries)"},
       {"good.png", 12, "good.png is 13 pixels wide: pictures must be 1 to 12 pixels wide"},
       {"large.png", kMaxWidth, "large.png is too large: 4096 x 16385 pixels"},
+      {"huge.png", kMaxWidth, "huge.png" + noPng + "it ends early)"},
   };
   for (const Case& c : cases) {
     const std::string outcome = Outcome([&] { AllRows(c.file, c.maxWidth); });
