@@ -57,55 +57,32 @@ void UnpackRow(const std::uint8_t* row, int depth, std::span<std::uint16_t> samp
   }
 }
 
-}  // namespace
-
-// The file is handed to the decoder through a filter that drops the skipped chunks whole: the
-// decoder sees the signature, then the chunks kept, each with its header, data and CRC.
-struct PngRowReader::State {
-  std::string name;
-  BinaryFile file;
-  Context context{nullptr, spng_ctx_free};
-  std::exception_ptr failure;  // what the file layer threw inside a call of the decoder
-  std::array<std::uint8_t, kChunkHeaderBytes> header{};
-  std::size_t headerNext = kChunkHeaderBytes;  // header bytes from here on are still to hand over
-  std::uint64_t passLeft = kSignatureBytes;    // bytes to hand over as they are (data and CRC)
-  std::size_t rowBytes = 0;
-  std::vector<std::uint8_t> stored;  // one row's stored bytes, or an interlaced picture's all
-  int nextRow = 0;
+// The file as the decoder sees it: the signature, then the chunks kept, each with its header,
+// data and CRC; the skipped chunks are passed over unread.
+class ChunkFilter {
+ public:
+  explicit ChunkFilter(BinaryFile& file) : file_(file) {}
 
   // Exactly `count` bytes of the file, or false where it ends first.
   bool ReadFile(std::uint8_t* to, std::size_t count) {
-    if (static_cast<std::uint64_t>(file.Size() - file.Position()) < count) return false;
-    file.Read(to, count);
+    if (static_cast<std::uint64_t>(file_.Size() - file_.Position()) < count) return false;
+    file_.Read(to, count);
     return true;
   }
-  bool SkipFile(std::uint64_t count) {
-    if (static_cast<std::uint64_t>(file.Size() - file.Position()) < count) return false;
-    file.Seek(file.Position() + static_cast<std::int64_t>(count));
-    return true;
-  }
+  // The next `count` bytes the decoder sees, or false where the file ends first.
   bool Fill(std::uint8_t* to, std::size_t count) {
     while (count > 0) {
       std::size_t step = 0;
-      if (headerNext < header.size()) {
-        step = std::min(count, header.size() - headerNext);
-        std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(headerNext), step, to);
-        headerNext += step;
-      } else if (passLeft > 0) {
-        step = static_cast<std::size_t>(std::min<std::uint64_t>(count, passLeft));
+      if (headerNext_ < header_.size()) {
+        step = std::min(count, header_.size() - headerNext_);
+        std::copy_n(header_.begin() + static_cast<std::ptrdiff_t>(headerNext_), step, to);
+        headerNext_ += step;
+      } else if (passLeft_ > 0) {
+        step = static_cast<std::size_t>(std::min<std::uint64_t>(count, passLeft_));
         if (!ReadFile(to, step)) return false;
-        passLeft -= step;
-      } else {
-        if (!ReadFile(header.data(), header.size())) return false;
-        const std::uint32_t length = BigEndian32(header.data());
-        // A length beyond the format's goes on to the decoder, which refuses it.
-        if (SkippedChunk(header.data() + 4) && length <= kMaxChunkLength) {
-          if (!SkipFile(std::uint64_t{length} + kCrcBytes)) return false;
-        } else {
-          headerNext = 0;
-          passLeft = std::uint64_t{length} + kCrcBytes;
-        }
-        continue;
+        passLeft_ -= step;
+      } else if (!NextChunk()) {
+        return false;
       }
       to += step;
       count -= step;
@@ -113,10 +90,44 @@ struct PngRowReader::State {
     return true;
   }
 
+ private:
+  // Reads the next chunk's header: a skipped chunk is passed over, a kept one handed on.
+  bool NextChunk() {
+    if (!ReadFile(header_.data(), header_.size())) return false;
+    const std::uint64_t rest = std::uint64_t{BigEndian32(header_.data())} + kCrcBytes;
+    // A length beyond the format's goes on to the decoder, which refuses it.
+    if (SkippedChunk(header_.data() + 4) && rest <= std::uint64_t{kMaxChunkLength} + kCrcBytes) {
+      if (static_cast<std::uint64_t>(file_.Size() - file_.Position()) < rest) return false;
+      file_.Seek(file_.Position() + static_cast<std::int64_t>(rest));
+      return true;
+    }
+    headerNext_ = 0;
+    passLeft_ = rest;
+    return true;
+  }
+
+  BinaryFile& file_;
+  std::array<std::uint8_t, kChunkHeaderBytes> header_{};
+  std::size_t headerNext_ = kChunkHeaderBytes;  // header bytes from here on are still to hand on
+  std::uint64_t passLeft_ = kSignatureBytes;    // bytes to hand on as they are (data and CRC)
+};
+
+}  // namespace
+
+struct PngRowReader::State {
+  std::string name;
+  BinaryFile file;
+  ChunkFilter filter{file};
+  Context context{nullptr, spng_ctx_free};
+  std::exception_ptr failure;  // what the file layer threw inside a call of the decoder
+  std::size_t rowBytes = 0;
+  std::vector<std::uint8_t> stored;  // one row's stored bytes, or an interlaced picture's all
+  int nextRow = 0;
+
   static int Read(spng_ctx*, void* user, void* to, std::size_t count) {
     State& state = *static_cast<State*>(user);
     try {
-      return state.Fill(static_cast<std::uint8_t*>(to), count) ? 0 : SPNG_IO_EOF;
+      return state.filter.Fill(static_cast<std::uint8_t*>(to), count) ? 0 : SPNG_IO_EOF;
     } catch (...) {
       // Nothing may unwind through the decoder: the failure is thrown again once it returns.
       state.failure = std::current_exception();
@@ -130,99 +141,115 @@ struct PngRowReader::State {
     if (error == SPNG_IO_EOF) RefusePng(name, "it ends early");
     if (error != 0) RefusePng(name, spng_strerror(error));
   }
+
+  void Open(std::string_view fileName) {
+    name = std::string(fileName);
+    file.OpenRead(fileName);
+    // Told apart here, as the decoder's first read takes more than a short file holds.
+    std::array<std::uint8_t, kSignatureBytes> start{};
+    if (!filter.ReadFile(start.data(), start.size()) || !HasPngSignature(start)) {
+      RefusePng(name, spng_strerror(SPNG_ESIGNATURE));
+    }
+    file.Seek(0);
+    context.reset(spng_ctx_new(0));
+    spng_ctx* decoder = context.get();
+    if (!decoder) RefuseOperation(name + ": no memory to read it");
+    // A damaged tRNS would change which pixels count as transparent: every CRC is checked.
+    Check(spng_set_crc_action(decoder, SPNG_CRC_ERROR, SPNG_CRC_ERROR));
+    Check(spng_set_chunk_limits(decoder, kMaxChunkBytes, kChunkCacheBytes));
+    Check(spng_set_option(decoder, SPNG_KEEP_UNKNOWN_CHUNKS, 0));
+    Check(spng_set_png_stream(decoder, &State::Read, this));
+  }
+
+  PngPicture ReadHeader(int maxWidth) {
+    spng_ihdr ihdr{};
+    Check(spng_get_ihdr(context.get(), &ihdr));
+    // The decoder has checked the header against the format: sizes of 1 .. 2^31 - 1, and only
+    // the depths each colour type allows.
+    PngPicture picture;
+    picture.width = static_cast<int>(ihdr.width);
+    picture.height = static_cast<int>(ihdr.height);
+    picture.bitDepth = ihdr.bit_depth;
+    picture.colourType = ihdr.color_type;
+    picture.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    if (picture.width > maxWidth) {
+      RefuseOperation(name + " is " + std::to_string(picture.width) +
+                      " pixels wide: pictures must be 1 to " + std::to_string(maxWidth) +
+                      " pixels wide");
+    }
+    spng_plte plte{};
+    if (const int error = spng_get_plte(context.get(), &plte); error != SPNG_ECHUNKAVAIL) {
+      Check(error);
+      picture.paletteEntries = static_cast<int>(plte.n_entries);
+      for (std::uint32_t k = 0; k < plte.n_entries && k < picture.palette.size(); ++k) {
+        const spng_plte_entry& entry = plte.entries[k];
+        picture.palette.at(k) = RGBQUAD{entry.blue, entry.green, entry.red, 0};
+      }
+    }
+    return picture;
+  }
+
+  PngTransparency ReadTransparency(int colourType) {
+    PngTransparency transparency;
+    spng_trns trns{};
+    const int error = spng_get_trns(context.get(), &trns);
+    if (error == SPNG_ECHUNKAVAIL) return transparency;
+    Check(error);
+    if (colourType == kPngPalette) {
+      transparency.hasPaletteAlphas = true;
+      transparency.paletteAlpha.fill(255);
+      std::copy_n(trns.type3_alpha,
+                  std::min<std::size_t>(trns.n_type3_entries, transparency.paletteAlpha.size()),
+                  transparency.paletteAlpha.begin());
+    } else {
+      transparency.hasTransparentColour = true;
+      transparency.transparentColour =
+          colourType == kPngGrey ? std::array<std::uint16_t, 3>{trns.gray, trns.gray, trns.gray}
+                                 : std::array<std::uint16_t, 3>{trns.red, trns.green, trns.blue};
+    }
+    return transparency;
+  }
+
+  // Rows one at a time; an interlaced picture, whose passes each cover the whole height, whole.
+  void StartRows(const PngPicture& picture) {
+    spng_ctx* decoder = context.get();
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(decoder, SPNG_FMT_RAW, &size));
+    rowBytes = size / static_cast<std::size_t>(picture.height);
+    const std::size_t rowSamples =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.Channels());
+    // The unpacking reads whole rows of packed samples.
+    if (rowBytes * 8 < rowSamples * static_cast<std::size_t>(picture.bitDepth)) {
+      RefuseOperation(name + ": its rows were decoded in an unexpected layout");
+    }
+    if (!picture.interlaced) {
+      stored.resize(rowBytes);
+      Check(spng_decode_image(decoder, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE));
+      return;
+    }
+    const std::int64_t samples =
+        static_cast<std::int64_t>(picture.width) * picture.height * picture.Channels();
+    if (samples > kMaxPngSamples) {
+      RefuseOperation(name + " is too large: " + std::to_string(picture.width) + " x " +
+                      std::to_string(picture.height) + " pixels");
+    }
+    // Deflate makes at most 1032 bytes of each byte it is given: a file too short to hold the
+    // picture ends early, and is told so before its picture's memory is taken.
+    if (size / kMaxInflation > static_cast<std::uint64_t>(file.Size())) {
+      RefusePng(name, "it ends early");
+    }
+    stored.resize(size);
+    Check(spng_decode_image(decoder, stored.data(), size, SPNG_FMT_RAW, 0));
+    Check(spng_decode_chunks(decoder));
+  }
 };
 
 PngRowReader::PngRowReader(std::string_view name, int maxWidth)
     : state_(std::make_unique<State>()) {
-  State& state = *state_;
-  state.name = std::string(name);
-  state.file.OpenRead(name);
-  // Told apart here, as the decoder's first read takes more than a short file holds.
-  std::array<std::uint8_t, kSignatureBytes> start{};
-  if (!state.ReadFile(start.data(), start.size()) || !HasPngSignature(start)) {
-    RefusePng(state.name, spng_strerror(SPNG_ESIGNATURE));
-  }
-  state.file.Seek(0);
-  state.context.reset(spng_ctx_new(0));
-  spng_ctx* decoder = state.context.get();
-  if (!decoder) RefuseOperation(state.name + ": no memory to read it");
-  // A damaged tRNS would change which pixels count as transparent: every CRC is checked.
-  state.Check(spng_set_crc_action(decoder, SPNG_CRC_ERROR, SPNG_CRC_ERROR));
-  state.Check(spng_set_chunk_limits(decoder, kMaxChunkBytes, kChunkCacheBytes));
-  state.Check(spng_set_option(decoder, SPNG_KEEP_UNKNOWN_CHUNKS, 0));
-  state.Check(spng_set_png_stream(decoder, &State::Read, &state));
-
-  spng_ihdr ihdr{};
-  state.Check(spng_get_ihdr(decoder, &ihdr));
-  // The decoder has checked the header against the format: sizes of 1 .. 2^31 - 1, and only the
-  // depths each colour type allows.
-  header_.width = static_cast<int>(ihdr.width);
-  header_.height = static_cast<int>(ihdr.height);
-  header_.bitDepth = ihdr.bit_depth;
-  header_.colourType = ihdr.color_type;
-  header_.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-  if (header_.width > maxWidth) {
-    RefuseOperation(state.name + " is " + std::to_string(header_.width) +
-                    " pixels wide: pictures must be 1 to " + std::to_string(maxWidth) +
-                    " pixels wide");
-  }
-
-  spng_plte plte{};
-  if (const int error = spng_get_plte(decoder, &plte); error != SPNG_ECHUNKAVAIL) {
-    state.Check(error);
-    header_.paletteEntries = static_cast<int>(plte.n_entries);
-    for (std::uint32_t k = 0; k < plte.n_entries && k < header_.palette.size(); ++k) {
-      const spng_plte_entry& entry = plte.entries[k];
-      header_.palette.at(k) = RGBQUAD{entry.blue, entry.green, entry.red, 0};
-    }
-  }
-  spng_trns trns{};
-  if (const int error = spng_get_trns(decoder, &trns); error != SPNG_ECHUNKAVAIL) {
-    state.Check(error);
-    if (header_.colourType == kPngPalette) {
-      transparency_.hasPaletteAlphas = true;
-      transparency_.paletteAlpha.fill(255);
-      std::copy_n(trns.type3_alpha,
-                  std::min<std::size_t>(trns.n_type3_entries, transparency_.paletteAlpha.size()),
-                  transparency_.paletteAlpha.begin());
-    } else {
-      transparency_.hasTransparentColour = true;
-      transparency_.transparentColour =
-          header_.colourType == kPngGrey
-              ? std::array<std::uint16_t, 3>{trns.gray, trns.gray, trns.gray}
-              : std::array<std::uint16_t, 3>{trns.red, trns.green, trns.blue};
-    }
-  }
-
-  std::size_t size = 0;
-  state.Check(spng_decoded_image_size(decoder, SPNG_FMT_RAW, &size));
-  state.rowBytes = size / ihdr.height;
-  const std::size_t rowSamples =
-      static_cast<std::size_t>(header_.width) * static_cast<std::size_t>(header_.Channels());
-  // The unpacking reads whole rows of packed samples.
-  if (state.rowBytes * 8 < rowSamples * static_cast<std::size_t>(header_.bitDepth)) {
-    RefuseOperation(state.name + ": its rows were decoded in an unexpected layout");
-  }
-  if (!header_.interlaced) {
-    state.stored.resize(state.rowBytes);
-    state.Check(spng_decode_image(decoder, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE));
-    return;
-  }
-  // The passes of an interlaced picture each cover the whole height: it is decoded whole.
-  const std::int64_t samples =
-      static_cast<std::int64_t>(header_.width) * header_.height * header_.Channels();
-  if (samples > kMaxPngSamples) {
-    RefuseOperation(state.name + " is too large: " + std::to_string(header_.width) + " x " +
-                    std::to_string(header_.height) + " pixels");
-  }
-  // Deflate makes at most 1032 bytes of each byte it is given: a file too short to hold the
-  // picture ends early, and is told so before its picture's memory is taken.
-  if (size / kMaxInflation > static_cast<std::uint64_t>(state.file.Size())) {
-    RefusePng(state.name, "it ends early");
-  }
-  state.stored.resize(size);
-  state.Check(spng_decode_image(decoder, state.stored.data(), size, SPNG_FMT_RAW, 0));
-  state.Check(spng_decode_chunks(decoder));
+  state_->Open(name);
+  header_ = state_->ReadHeader(maxWidth);
+  transparency_ = state_->ReadTransparency(header_.colourType);
+  state_->StartRows(header_);
 }
 
 PngRowReader::~PngRowReader() = default;
