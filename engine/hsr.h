@@ -28,6 +28,9 @@ struct HsrGeometry {
 int HsrSeparation(const HsrGeometry& geometry, int depth);
 
 // Makes rows one after another; keeps its working rows, so one maker serves one thread.
+// Spans of the wrong size, an empty pattern and a geometry out of range (width below 1,
+// oversample outside 1 .. kHsrMaxOversample, farSeparation not above 0, depthOfField outside
+// 0 .. 1 with 0 excluded) throw std::invalid_argument.
 class HsrRowMaker {
  public:
   explicit HsrRowMaker(const HsrGeometry& geometry);
@@ -45,9 +48,24 @@ class HsrRowMaker {
                std::span<std::uint8_t> out);
 
  private:
+  // The grid's colours for one row: depth spread on the grid, links made, colours laid.
+  void MakeColours(std::span<const std::uint16_t> depth, std::span<const std::uint32_t> pattern);
+  void SpreadDepth(std::span<const std::uint16_t> depth);
+  void FindReaches();
+  bool Hidden(int position, double step, int highest) const;
+  void Link();
+  void LayColours(std::span<const std::uint32_t> pattern);
+
   HsrGeometry geometry_;
+  int grid_ = 0;                          // grid positions in a row
+  int reach_ = 0;                         // the farthest a sight line can pass over a neighbour
+  double stepScale_ = 0.0;                // a sight line's rise per grid position, over its depth
   std::vector<std::int32_t> separation_;  // by depth, kHsrNear + 1 entries, on the grid
   std::vector<std::uint16_t> gridDepth_;  // the row's depth on the grid
-  std::vector<std::int32_t> same_;        // the position each grid position takes its colour from
-  std::vector<std::uint32_t> colours_;    // the grid's colours
+  // The highest depth from the start of each block of 2 reach + 1 positions up to a position,
+  // and from a position to the end of its block: two of them give the highest within reach.
+  std::vector<std::uint16_t> highestFromStart_;
+  std::vector<std::uint16_t> highestToEnd_;
+  std::vector<std::int32_t> same_;      // the position each grid position takes its colour from
+  std::vector<std::uint32_t> colours_;  // the grid's colours
 };
