@@ -46,19 +46,20 @@ HsrRowMaker::HsrRowMaker(const HsrGeometry& geometry) : geometry_(geometry) {
   CheckGeometry(geometry);
   grid_ = geometry.width * geometry.oversample;
   const double eyesOnGrid = 2.0 * geometry.farSeparation * geometry.oversample;
-  // A sight line from depth z rises 2 (2 - mu z) / (mu E) per grid position (in z units); from
-  // the far plane it is slowest and passes over the most positions before the near plane.
+  // A sight line from depth z rises 2 (2 - mu z) / (mu E) per grid position (in z units), the
+  // slowest from the near plane.
   stepScale_ = 2.0 / (geometry.depthOfField * eyesOnGrid);
-  const double farthest = geometry.depthOfField * eyesOnGrid / 4.0;
-  reach_ = static_cast<int>(std::min<double>(grid_, std::ceil(farthest) + 1.0));
+  // Beyond a rise of the whole depth range in one position nothing can hide anything.
+  slowest_ = static_cast<std::int32_t>(std::min<double>(
+      kHsrNear + 1, (2.0 * kHsrNear - geometry.depthOfField * kHsrNear) * stepScale_));
   separation_.resize(kHsrNear + 1);
   for (int depth = 0; depth <= kHsrNear; ++depth) {
     separation_[static_cast<std::size_t>(depth)] = HsrSeparation(geometry, depth);
   }
   const auto size = static_cast<std::size_t>(grid_);
   gridDepth_.resize(size);
-  highestFromStart_.resize(size);
-  highestToEnd_.resize(size);
+  leftHorizon_.resize(size);
+  rightHorizon_.resize(size);
   same_.resize(size);
   colours_.resize(size);
 }
@@ -112,59 +113,104 @@ void HsrRowMaker::MakeColours(std::span<const std::uint16_t> depth,
             "hidden-surface rows: depth not one sample a pixel");
   if (pattern.empty()) throw std::invalid_argument("hidden-surface rows: empty pattern");
   SpreadDepth(depth);
-  FindReaches();
+  FindRightHorizons();
   Link();
   LayColours(pattern);
 }
 
 // Pixel x's centre is grid position x N + N / 2; between centres the depth runs straight, and
 // beyond the outer centres it stays as there.
-void HsrRowMaker::SpreadDepth(std::span<const std::uint16_t> depth) {
-  const int n = geometry_.oversample;
-  std::uint16_t* grid = gridDepth_.data();
-  if (n == 1) {
-    std::copy(depth.begin(), depth.end(), grid);
-    return;
-  }
-  const int half = n / 2;
-  std::fill(grid, grid + half, depth.front());
-  grid += half;
+template <int N>
+void SpreadOn(std::span<const std::uint16_t> depth, std::uint16_t* grid, std::uint16_t* end) {
+  constexpr int kHalf = N / 2;
+  std::fill(grid, grid + kHalf, depth.front());
+  grid += kHalf;
   for (std::size_t x = 0; x + 1 < depth.size(); ++x) {
     const int from = depth[x];
     const int to = depth[x + 1];
-    for (int f = 0; f < n; ++f) {
-      *grid++ = static_cast<std::uint16_t>((from * (n - f) + to * f + half) / n);
+    for (int f = 0; f < N; ++f) {
+      *grid++ = static_cast<std::uint16_t>((from * (N - f) + to * f + kHalf) / N);
     }
   }
-  std::fill(grid, gridDepth_.data() + grid_, depth.back());
+  std::fill(grid, end, depth.back());
 }
 
-// The highest depth within reach_ of any position, from two running maxima over blocks of
-// 2 reach_ + 1 positions: a window of that length or shorter spans at most two blocks.
-void HsrRowMaker::FindReaches() {
+void HsrRowMaker::SpreadDepth(std::span<const std::uint16_t> depth) {
+  std::uint16_t* grid = gridDepth_.data();
+  std::uint16_t* end = grid + grid_;
+  switch (geometry_.oversample) {
+    case 1:
+      std::copy(depth.begin(), depth.end(), grid);
+      break;
+    case 2:
+      SpreadOn<2>(depth, grid, end);
+      break;
+    case 3:
+      SpreadOn<3>(depth, grid, end);
+      break;
+    case 4:
+      SpreadOn<4>(depth, grid, end);
+      break;
+    case 5:
+      SpreadOn<5>(depth, grid, end);
+      break;
+    case 6:
+      SpreadOn<6>(depth, grid, end);
+      break;
+    case 7:
+      SpreadOn<7>(depth, grid, end);
+      break;
+    default:
+      SpreadOn<8>(depth, grid, end);
+      break;
+  }
+}
+
+// A point at depth z is hidden when some position t away stands at or above z + t step (its
+// sight line there), and step is never below slowest_: so where every position to the right
+// stands below z + t slowest_, none hides it. The most any of them stands above that line
+// follows for every position from one pass, right to left (and for the left side, in the pass
+// that links).
+void HsrRowMaker::FindRightHorizons() {
   const std::uint16_t* depth = gridDepth_.data();
-  std::uint16_t* fromStart = highestFromStart_.data();
-  std::uint16_t* toEnd = highestToEnd_.data();
-  const int block = 2 * reach_ + 1;
-  for (int start = 0; start < grid_; start += block) {
-    const int end = std::min(grid_, start + block);
-    std::uint16_t highest = 0;
-    for (int x = start; x < end; ++x) fromStart[x] = highest = std::max(highest, depth[x]);
-    highest = 0;
-    for (int x = end - 1; x >= start; --x) toEnd[x] = highest = std::max(highest, depth[x]);
+  std::int32_t* horizon = rightHorizon_.data();
+  const std::int32_t slowest = slowest_;
+  std::int32_t above = -1;  // nothing stands right of the last position
+  for (int x = grid_ - 1; x >= 0; --x) {
+    horizon[x] = above;
+    above = std::max<std::int32_t>(above, depth[x]) - slowest;
   }
 }
 
 // Whether something in front hides the point at `position` from either eye: the sight lines
-// rise by `step` a position; once they pass `highest` nothing within reach can stop them.
-bool HsrRowMaker::Hidden(int position, double step, int highest) const {
+// rise by `step` a position until they reach the near plane. `obstacle`, the position that hid
+// the last hidden point, most often hides this one too; where nothing beyond the positions
+// looked at stands high enough (the horizons), the search stops.
+bool HsrRowMaker::Hidden(int position, double step, int& obstacle) const {
   const std::uint16_t* depth = gridDepth_.data();
+  const std::int32_t* leftHorizon = leftHorizon_.data();
+  const std::int32_t* rightHorizon = rightHorizon_.data();
   const double from = depth[position];
   const int most = std::min(position, grid_ - 1 - position);
+  const int known = std::abs(obstacle - position);
+  if (obstacle >= 0 && known >= 1 && known <= most) {
+    const double line = from + known * step;
+    if (line < kHsrNear && depth[obstacle] >= line) return true;
+  }
   for (int t = 1; t <= most; ++t) {
     const double line = from + t * step;
-    if (line >= kHsrNear || line > highest) return false;
-    if (depth[position - t] >= line || depth[position + t] >= line) return true;
+    if (line >= kHsrNear) return false;
+    if (depth[position - t] >= line) {
+      obstacle = position - t;
+      return true;
+    }
+    if (depth[position + t] >= line) {
+      obstacle = position + t;
+      return true;
+    }
+    if (leftHorizon[position - t] < line && rightHorizon[position + t] < line) {
+      return false;
+    }
   }
   return false;
 }
@@ -174,22 +220,28 @@ bool HsrRowMaker::Hidden(int position, double step, int highest) const {
 void HsrRowMaker::Link() {
   const std::uint16_t* depth = gridDepth_.data();
   const std::int32_t* separation = separation_.data();
-  const std::uint16_t* fromStart = highestFromStart_.data();
-  const std::uint16_t* toEnd = highestToEnd_.data();
+  const std::int32_t* rightHorizon = rightHorizon_.data();
+  std::int32_t* leftHorizon = leftHorizon_.data();
   std::int32_t* same = same_.data();
   std::iota(same_.begin(), same_.end(), 0);
+  // Members in locals: the stores below could otherwise alias them and force reloads.
   const double mu = geometry_.depthOfField;
-  const int last = grid_ - 1;
-  for (int x = 0; x < grid_; ++x) {
+  const double stepScale = stepScale_;
+  const std::int32_t slowest = slowest_;
+  const int grid = grid_;
+  const int last = grid - 1;
+  std::int32_t above = -1;  // as in FindRightHorizons, for the positions to the left
+  int obstacle = -1;
+  for (int x = 0; x < grid; ++x) {
     const int z = depth[x];
+    leftHorizon[x] = above;
+    const bool shaded = above >= z || rightHorizon[x] >= z;
+    above = std::max(above, z) - slowest;
     const int s = separation[z];
     int left = x - s / 2;
     int right = left + s;
     if (left < 0 || right > last || s == 0) continue;
-    const double step = (2.0 * kHsrNear - mu * z) * stepScale_;
-    const int highest =
-        std::max(toEnd[std::max(0, x - reach_)], fromStart[std::min(last, x + reach_)]);
-    if (z + step <= highest && Hidden(x, step, highest)) continue;
+    if (shaded && Hidden(x, (2.0 * kHsrNear - mu * z) * stepScale, obstacle)) continue;
     for (int k = same[left]; k != left && k != right; k = same[left]) {
       if (k < right) {
         left = k;

@@ -51,21 +51,21 @@ class HsrRowMaker {
   // The grid's colours for one row: depth spread on the grid, links made, colours laid.
   void MakeColours(std::span<const std::uint16_t> depth, std::span<const std::uint32_t> pattern);
   void SpreadDepth(std::span<const std::uint16_t> depth);
-  void FindReaches();
-  bool Hidden(int position, double step, int highest) const;
+  void FindRightHorizons();
+  bool Hidden(int position, double step, int& obstacle) const;
   void Link();
   void LayColours(std::span<const std::uint32_t> pattern);
 
   HsrGeometry geometry_;
-  int grid_ = 0;                          // grid positions in a row
-  int reach_ = 0;                         // the farthest a sight line can pass over a neighbour
-  double stepScale_ = 0.0;                // a sight line's rise per grid position, over its depth
+  int grid_ = 0;              // grid positions in a row
+  double stepScale_ = 0.0;    // a sight line's rise per grid position, over its depth
+  std::int64_t slowest_ = 0;  // a whole number of depth units no sight line rises slower than
   std::vector<std::int32_t> separation_;  // by depth, kHsrNear + 1 entries, on the grid
   std::vector<std::uint16_t> gridDepth_;  // the row's depth on the grid
-  // The highest depth from the start of each block of 2 reach + 1 positions up to a position,
-  // and from a position to the end of its block: two of them give the highest within reach.
-  std::vector<std::uint16_t> highestFromStart_;
-  std::vector<std::uint16_t> highestToEnd_;
+  // By position, the most that any position to its left (right) stands above a line falling
+  // from it at slowest_ a position: where both are below a point, nothing can hide it.
+  std::vector<std::int32_t> leftHorizon_;
+  std::vector<std::int32_t> rightHorizon_;
   std::vector<std::int32_t> same_;      // the position each grid position takes its colour from
   std::vector<std::uint32_t> colours_;  // the grid's colours
 };
