@@ -1,7 +1,8 @@
 // The hidden-surface rows read back as a viewer would: over sharp edges, slopes rising either way
 // along the row, a sphere and thin columns, every point away from an edge is seen at its depth,
-// centred where it stands, and no pair of one colour stands where the scene asks for none. With
-// a finer grid, a depth ramp gives about oversample times as many separations.
+// centred where it stands; points one eye cannot see are left unlinked; and every pair of one
+// colour is one the scene's own pairs imply. With a finer grid, a depth ramp gives about
+// oversample times as many separations.
 #include "engine/hsr.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ struct DecodeCase {
 
 class HsrDecodeTest : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(HsrDecodeTest, EveryPointAwayFromEdgesIsSeenAtItsDepthAndNoPairIsFalse) {
+TEST_P(HsrDecodeTest, EveryVisiblePointIsSeenAtItsDepthAndNoPairIsStray) {
   const DecodeCase& c = GetParam();
   const HsrGeometry geometry{kWidth, 1, c.farSeparation, 1.0 / 3.0};
   const StereoView view{c.farSeparation, 1.0 / 3.0};
@@ -122,6 +123,9 @@ TEST_P(HsrDecodeTest, EveryPointAwayFromEdgesIsSeenAtItsDepthAndNoPairIsFalse) {
   EXPECT_GT(figures.raisedPairs, 0);
   EXPECT_GE(figures.RaisedShare(), 0.999);
   EXPECT_EQ(figures.Shift(), 0);
+  // Hidden points are left unlinked; a few match through the links of their neighbours.
+  EXPECT_GT(figures.hiddenPairs, 0);
+  EXPECT_LE(figures.hiddenMatched * 20, figures.hiddenPairs);
   EXPECT_EQ(figures.strayLinks, 0)
       << (figures.firstStrayLinks.empty() ? std::string()
                                           : "first: " + figures.firstStrayLinks.front());

@@ -20,8 +20,8 @@ std::string StereoFigures::Summary() const {
   text << std::fixed << "away from edges " << 100.0 * AwayShare() << " % of " << awayPairs
        << ", raised " << 100.0 * RaisedShare() << " % of " << raisedPairs << ", all "
        << (pairs ? 100.0 * double(matched) / double(pairs) : 100.0) << " % of " << pairs
-       << ", shift " << Shift() << ", false links " << falseLinks << " (stray " << strayLinks
-       << ")";
+       << ", hidden " << hiddenMatched << " of " << hiddenPairs << " matched, shift " << Shift()
+       << ", false links " << falseLinks << " (stray " << strayLinks << ")";
   return text.str();
 }
 
@@ -81,8 +81,24 @@ class Joined {
   std::vector<int> root_;
 };
 
-void DecodeRow(const std::vector<int>& separation, const std::uint32_t* row, int margin,
-               const std::vector<std::uint16_t>& depth, int fewest, int most, int y,
+// Whether something in front hides the point at x from either eye.
+bool HiddenFromAnEye(const StereoView& view, const std::vector<std::uint16_t>& depth, int x) {
+  const int width = static_cast<int>(depth.size());
+  const double mu = view.depthOfField;
+  const double eyes = 2.0 * view.farSeparation;
+  const double z = depth[x] / double(kSceneNear);
+  for (int t = 1; x - t >= 0 && x + t < width; ++t) {
+    const double line = z + 2.0 * (2.0 - mu * z) * t / (mu * eyes);
+    if (line >= 1.0) return false;
+    if (depth[x - t] / double(kSceneNear) >= line || depth[x + t] / double(kSceneNear) >= line) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void DecodeRow(const StereoView& view, const std::vector<int>& separation, const std::uint32_t* row,
+               int margin, const std::vector<std::uint16_t>& depth, int fewest, int most, int y,
                StereoFigures& figures) {
   const int width = static_cast<int>(separation.size());
   const std::vector<int> edge = EdgeDistances(separation);
@@ -96,6 +112,10 @@ void DecodeRow(const std::vector<int>& separation, const std::uint32_t* row, int
     const bool away = edge[x] > margin;
     ++figures.pairs;
     figures.matched += match;
+    if (HiddenFromAnEye(view, depth, x)) {
+      ++figures.hiddenPairs;
+      figures.hiddenMatched += match;
+    }
     if (!away) continue;
     ++figures.awayPairs;
     figures.awayMatched += match;
@@ -146,8 +166,8 @@ StereoFigures DecodeStereogram(const StereoView& view, const Raster<std::uint16_
       rowDepth[x] = depth.at(x, y);
       separation[x] = ViewSeparation(view, rowDepth[x]);
     }
-    DecodeRow(separation, &picture.pixels.at(static_cast<std::size_t>(y) * width), margin, rowDepth,
-              fewest, most, y, figures);
+    DecodeRow(view, separation, &picture.pixels.at(static_cast<std::size_t>(y) * width), margin,
+              rowDepth, fewest, most, y, figures);
   }
   return figures;
 }

@@ -45,6 +45,11 @@ struct StereoFigures {
   long long awayMatched = 0;
   long long raisedPairs = 0;
   long long raisedMatched = 0;
+  // Pixels that something in front hides from one eye (some pixel t away reaches the sight line
+  // z + 2 (2 - mu z) t / (mu E) before it leaves the near plane), and of them those whose pair
+  // matches all the same: a picture that ignores what the eyes cannot see matches them all.
+  long long hiddenPairs = 0;
+  long long hiddenMatched = 0;
   // Of the pixels away from edges, how many match with their pair's centre moved sideways by
   // -3 .. 3 pixels (the centred pair, either centring, at 3): in a picture drawn shifted, the
   // most match off centre.
