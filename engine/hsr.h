@@ -57,9 +57,10 @@ class HsrRowMaker {
   void LayColours(std::span<const std::uint32_t> pattern);
 
   HsrGeometry geometry_;
-  int grid_ = 0;              // grid positions in a row
-  double stepScale_ = 0.0;    // a sight line's rise per grid position, over its depth
-  std::int64_t slowest_ = 0;  // a whole number of depth units no sight line rises slower than
+  int grid_ = 0;  // grid positions in a row
+  // A sight line from depth d rises (2 kHsrNear - mu d) stepScale_ depth units a position.
+  double stepScale_ = 0.0;
+  std::int32_t slowest_ = 0;  // a whole number of depth units no sight line rises slower than
   std::vector<std::int32_t> separation_;  // by depth, kHsrNear + 1 entries, on the grid
   std::vector<std::uint16_t> gridDepth_;  // the row's depth on the grid
   // By position, the most that any position to its left (right) stands above a line falling
