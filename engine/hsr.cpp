@@ -23,7 +23,7 @@ void CheckGeometry(const HsrGeometry& geometry) {
       2.0 * geometry.farSeparation * geometry.oversample > static_cast<double>(kMaxGrid)) {
     throw std::invalid_argument("hidden-surface rows: far separation out of range");
   }
-  if (!(geometry.depthOfField > 0.0 && geometry.depthOfField <= 1.0)) {
+  if (!(geometry.depthOfField >= 0.0 && geometry.depthOfField <= 1.0)) {
     throw std::invalid_argument("hidden-surface rows: depth of field outside 0 .. 1");
   }
 }
@@ -46,12 +46,16 @@ HsrRowMaker::HsrRowMaker(const HsrGeometry& geometry) : geometry_(geometry) {
   CheckGeometry(geometry);
   grid_ = geometry.width * geometry.oversample;
   const double eyesOnGrid = 2.0 * geometry.farSeparation * geometry.oversample;
-  // A sight line from depth z rises 2 (2 - mu z) / (mu E) per grid position (in z units), the
-  // slowest from the near plane.
-  stepScale_ = 2.0 / (geometry.depthOfField * eyesOnGrid);
-  // Beyond a rise of the whole depth range in one position nothing can hide anything.
-  slowest_ = static_cast<std::int32_t>(std::min<double>(
-      kHsrNear + 1, (2.0 * kHsrNear - geometry.depthOfField * kHsrNear) * stepScale_));
+  // Beyond a rise of the whole depth range in one position nothing can hide anything: so it is
+  // with no depth of field at all, every point on the far plane.
+  slowest_ = kHsrNear + 1;
+  if (geometry.depthOfField > 0.0) {
+    // A sight line from depth z rises 2 (2 - mu z) / (mu E) per grid position (in z units), the
+    // slowest from the near plane.
+    stepScale_ = 2.0 / (geometry.depthOfField * eyesOnGrid);
+    slowest_ = static_cast<std::int32_t>(std::min<double>(
+        kHsrNear + 1, (2.0 * kHsrNear - geometry.depthOfField * kHsrNear) * stepScale_));
+  }
   separation_.resize(kHsrNear + 1);
   for (int depth = 0; depth <= kHsrNear; ++depth) {
     separation_[static_cast<std::size_t>(depth)] = HsrSeparation(geometry, depth);

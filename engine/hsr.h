@@ -30,7 +30,7 @@ int HsrSeparation(const HsrGeometry& geometry, int depth);
 // Makes rows one after another; keeps its working rows, so one maker serves one thread.
 // Spans of the wrong size, an empty pattern and a geometry out of range (width below 1,
 // oversample outside 1 .. kHsrMaxOversample, farSeparation not above 0, depthOfField outside
-// 0 .. 1 with 0 excluded) throw std::invalid_argument.
+// 0 .. 1) throw std::invalid_argument. A depthOfField of 0 puts every depth on the far plane.
 class HsrRowMaker {
  public:
   explicit HsrRowMaker(const HsrGeometry& geometry);
@@ -59,7 +59,7 @@ class HsrRowMaker {
   HsrGeometry geometry_;
   int grid_ = 0;  // grid positions in a row
   // A sight line from depth d rises (2 kHsrNear - mu d) stepScale_ depth units a position.
-  double stepScale_ = 0.0;
+  double stepScale_ = 0.0;    // 0 with no depth of field
   std::int32_t slowest_ = 0;  // a whole number of depth units no sight line rises slower than
   std::vector<std::int32_t> separation_;  // by depth, kHsrNear + 1 entries, on the grid
   std::vector<std::uint16_t> gridDepth_;  // the row's depth on the grid

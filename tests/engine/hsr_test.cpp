@@ -221,6 +221,25 @@ TEST(HsrRowsTest, APatternOfOneColourGivesARowOfIt) {
   EXPECT_EQ(std::count(out.begin(), out.end(), 7), kWidth);
 }
 
+// With no depth of field every depth lies on the far plane: a scene's row is linked at the far
+// separation everywhere, as a row of far depth is.
+TEST(HsrRowsTest, NoDepthOfFieldLinksEveryPointAtTheFarSeparation) {
+  const Raster<std::uint16_t> scene = Scene(Shapes::kAll, false);
+  const std::span<const std::uint16_t> depth{&scene.pixels.at(100 * kWidth), kWidth};
+  const std::vector<std::uint16_t> far(kWidth, 0);
+  for (const int oversample : {1, 4}) {
+    HsrRowMaker maker(HsrGeometry{kWidth, oversample, 120.0, 0.0});
+    std::vector<std::uint8_t> rgb(kWidth * 3), farRgb(kWidth * 3);
+    maker.MakeRgb(depth, ColourPattern(0, kWidth), rgb);
+    maker.MakeRgb(far, ColourPattern(0, kWidth), farRgb);
+    EXPECT_EQ(rgb, farRgb) << "oversample " << oversample;
+    const std::vector<std::uint32_t> row = Packed(rgb);
+    int unlinked = 0;
+    for (int x = 0; x + 120 < kWidth; ++x) unlinked += row[x] != row[x + 120] ? 1 : 0;
+    EXPECT_EQ(unlinked, 0) << "oversample " << oversample;
+  }
+}
+
 // One pixel has no partner: it shows the pattern's first colour, on any grid.
 TEST(HsrRowsTest, ARowOfOnePixelShowsThePattern) {
   for (const int oversample : {1, 8}) {
@@ -262,7 +281,7 @@ TEST(HsrRowsTest, SpansOfTheWrongSizeAndBadGeometriesAreRefused) {
   EXPECT_THROW(maker.MakeRgb(depth, pattern, index), std::invalid_argument);
   EXPECT_NO_THROW(maker.MakeRgb(depth, pattern, rgb));
   const HsrGeometry bad[] = {{0, 1, 120.0, 0.3}, {10, 0, 120.0, 0.3}, {10, 9, 120.0, 0.3},
-                             {10, 1, 0.0, 0.3},  {10, 1, NAN, 0.3},   {10, 1, 120.0, 0.0},
+                             {10, 1, 0.0, 0.3},  {10, 1, NAN, 0.3},   {10, 1, 120.0, -0.1},
                              {10, 1, 120.0, 1.5}};
   for (const HsrGeometry& geometry : bad) {
     EXPECT_THROW(HsrRowMaker{geometry}, std::invalid_argument)
