@@ -67,9 +67,9 @@ read -r short short_ms < <(wide 512)
 read -r tall tall_ms < <(wide 4096)
 echo "  32768 x 512:  $short KiB peak, $short_ms ms"
 echo "  32768 x 4096: $tall KiB peak, $tall_ms ms"
-awk -v t="$tall" -v s="$short" \
-  'BEGIN { printf "  peak memory %s\n", (t <= s * 1.1 + 1024) ? "independent of the height" :
-           "GROWS WITH THE HEIGHT" }'
+awk -v t="$tall" -v s="$short" 'BEGIN { verdict = "independent of the height"
+  if (t > s * 1.1 + 1024) verdict = "GROWS WITH THE HEIGHT"
+  printf "  peak memory %s\n", verdict }'
 
 # The engine alone, one core (Google Benchmark): output pixels a second against the floor of 300 M.
 if [ -x "$build/bench_engine_bench" ]; then
