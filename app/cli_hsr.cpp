@@ -33,17 +33,33 @@ int Luma(const RGBQUAD& entry) {
   return 299 * entry.rgbRed + 587 * entry.rgbGreen + 114 * entry.rgbBlue;
 }
 
-// The darkest and the lightest of the palette's entries, for the guide dots.
-MarkColours IndexedMarks(const Palette& palette) {
+// Black and white for the guide dots where the pattern leaves two entries unused (set in the
+// palette for them), else the palette's darkest and lightest entries.
+MarkColours IndexedMarks(Palette& palette, const HsrPattern& pattern) {
   MarkColours colours;
-  for (std::size_t k = 0; k < palette.size(); ++k) {
-    if (Luma(palette[k]) < Luma(palette[colours.dark]))
-      colours.dark = static_cast<std::uint32_t>(k);
-    if (Luma(palette[k]) > Luma(palette[colours.light])) {
-      colours.light = static_cast<std::uint32_t>(k);
-    }
-  }
   colours.caption = kCaptionColour;
+  std::array<bool, kPaletteEntries> used{};
+  if (pattern.dots) {
+    std::fill_n(used.begin(), pattern.dots->colours, true);
+  } else {
+    for (const std::uint32_t index : pattern.colours) used.at(index & 255) = true;
+  }
+  used.at(kCaptionColour) = true;
+  std::vector<std::uint32_t> free;
+  for (int k = kPaletteEntries - 1; k >= 0 && free.size() < 2; --k) {
+    if (!used.at(static_cast<std::size_t>(k))) free.push_back(static_cast<std::uint32_t>(k));
+  }
+  if (free.size() == 2) {
+    colours.light = free[0];
+    colours.dark = free[1];
+    palette.at(colours.light) = RGBQUAD{255, 255, 255, 0};
+    palette.at(colours.dark) = RGBQUAD{0, 0, 0, 0};
+    return colours;
+  }
+  for (std::uint32_t k = 0; k < palette.size(); ++k) {
+    if (Luma(palette[k]) < Luma(palette[colours.dark])) colours.dark = k;
+    if (Luma(palette[k]) > Luma(palette[colours.light])) colours.light = k;
+  }
   return colours;
 }
 
@@ -195,9 +211,14 @@ void RunHsrHide(const HideOptions& options) {
     geometry.depthOfField = HsrDepthOfField(options.zScale);
 
     const bool trueColour = pattern.trueColour;
-    const Palette palette = trueColour ? Palette{} : OutputColours(options, pattern);
-    MarkColours colours =
-        trueColour ? MarkColours{true, 0, 0xFFFFFF, 0xFFFFFF} : IndexedMarks(palette);
+    Palette palette = trueColour ? Palette{} : OutputColours(options, pattern);
+    const bool marked = options.guideDots != GuideDots::None;
+    MarkColours colours{false, 0, 0, kCaptionColour};
+    if (trueColour) {
+      colours = {true, 0, 0xFFFFFF, 0xFFFFFF};
+    } else if (marked) {
+      colours = IndexedMarks(palette, pattern);
+    }
     const int captionScale = options.noCaption ? 0 : HsrCaptionScale(options.mode, depth.Height());
     const HsrMarks marks(options.guideDots, depth.Width(), depth.Height(), planes.far, captionScale,
                          colours);
