@@ -51,6 +51,7 @@ bench: deps-bench
 	cmake --build build-bench -j $(JOBS)
 	@# Figures of one sitting: the whole hide against its floor first, on a quiet machine.
 	bash scripts/bench-hide.sh build-bench
+	bash scripts/bench-hsr.sh build-bench
 	@# The window case of the presenting benchmark needs a display: without one it runs on a
 	@# virtual one (Xvfb), or reports that case skipped where Xvfb is missing too.
 	set -e; for b in build-bench/bench_*; do \
@@ -62,19 +63,24 @@ bench: deps-bench
 	done
 	bash scripts/bench-screens.sh build-bench
 
-# Fuzzing the BMP reader with libFuzzer for a bounded time; not part of `make test`. New inputs
-# gather in build-fuzz/corpus, crashes in build-fuzz/crashes.
+# Fuzzing the BMP reader, then the PNG row reader, with libFuzzer for FUZZ_SECONDS each; not part
+# of `make test`. New inputs gather in build-fuzz/corpus and build-fuzz/png-corpus, crashes in
+# build-fuzz/crashes and build-fuzz/png-crashes.
 FUZZ_SECONDS ?= 600
 
 fuzz: deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVORLAX_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target bmp_fuzz make_corpus
-	rm -rf build-fuzz/seeds
+	cmake --build build-fuzz -j $(JOBS) --target bmp_fuzz make_corpus png_rows_fuzz make_png_corpus
+	rm -rf build-fuzz/seeds build-fuzz/png-seeds
 	build-fuzz/make_corpus build-fuzz/seeds
-	mkdir -p build-fuzz/corpus build-fuzz/crashes
+	build-fuzz/make_png_corpus build-fuzz/png-seeds
+	mkdir -p build-fuzz/corpus build-fuzz/crashes build-fuzz/png-corpus build-fuzz/png-crashes
 	build-fuzz/bmp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
 	  -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1 build-fuzz/corpus build-fuzz/seeds
+	build-fuzz/png_rows_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
+	  -artifact_prefix=build-fuzz/png-crashes/ -print_final_stats=1 build-fuzz/png-corpus \
+	  build-fuzz/png-seeds
 
 # Fuzzing whole operations (report, colour map, display, hide) over arbitrary input, pattern and
 # colour map files. It works in a temporary folder of its own and makes the paths it is given

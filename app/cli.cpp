@@ -11,6 +11,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
+#include "app/cli_hsr_pattern.h"
 #include "display/graphics.h"
 
 namespace {
@@ -58,6 +59,24 @@ std::string SizeNames() {
   return names;
 }
 
+// The smallest 256-colour video mode at least this size, or the largest.
+int SmallestModeHolding(const PictureSize& size) {
+  int best = -1;
+  int largest = 0;
+  for (int mode = 0; mode < kVideoModeCount; ++mode) {
+    const VideoModeInfo& info = ModeInfo(false, mode);
+    const long area = static_cast<long>(info.width) * info.height;
+    const VideoModeInfo& top = ModeInfo(false, largest);
+    if (area > static_cast<long>(top.width) * top.height) largest = mode;
+    if (info.width < size.width || info.height < size.height) continue;
+    if (best < 0 ||
+        area < static_cast<long>(ModeInfo(false, best).width) * ModeInfo(false, best).height) {
+      best = mode;
+    }
+  }
+  return best < 0 ? largest : best;
+}
+
 CLI::Validator PaletteValidator(bool patternAllowed) {
   return CLI::Validator(
       [patternAllowed](std::string& text) -> std::string {
@@ -90,12 +109,6 @@ const CLI::Validator kZScale(
     },
     "0..2");
 
-const CLI::Validator kSize(
-    [](std::string& text) -> std::string {
-      return ModeOfSize(text) ? std::string() : "one of " + SizeNames() + " expected";
-    },
-    "WxH");
-
 // Seeds as the digits of a whole number: the unsigned parse would take "-1" as the largest.
 const CLI::Validator kSeed(
     [](std::string& text) -> std::string {
@@ -126,6 +139,13 @@ struct CommandLine {
   CLI::App* hide = nullptr;
   HideOptions hideOptions;
   std::string zScale = "1";
+  std::string dpi = "96";
+  std::string eyeSeparation = "2.5in";
+  std::string guideDots;
+  std::string hideSize;
+  CLI::Option* paletteOption = nullptr;
+  CLI::Option* depthMaxOption = nullptr;
+  std::vector<CLI::Option*> hsrOnly;  // options of the HSR algorithm alone
 
   CLI::App* info = nullptr;
   std::string infoFile;
@@ -144,43 +164,214 @@ struct CommandLine {
   MapOptions mapOptions;
 };
 
+// The algorithms --algorithm takes: the command line's own first, then the program's seven.
+std::vector<std::string> AlgorithmNames() {
+  std::vector<std::string> names{std::string(kHsrName)};
+  for (const std::string& name : NamesOf(kAlgorithms)) names.push_back(name);
+  return names;
+}
+
+// A size such as "1920x1080" within the command line's limits.
+std::optional<PictureSize> PictureSizeOf(const std::string& text, int maxHeight) {
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string::npos) return std::nullopt;
+  PictureSize size;
+  const char* end = text.data() + text.size();
+  const auto [widthEnd, widthError] = std::from_chars(text.data(), text.data() + cross, size.width);
+  const auto [heightEnd, heightError] = std::from_chars(text.data() + cross + 1, end, size.height);
+  if (widthError != std::errc() || heightError != std::errc() || widthEnd != text.data() + cross ||
+      heightEnd != end) {
+    return std::nullopt;
+  }
+  if (size.width < 1 || size.width > kMaxCommandWidth || size.height < 1 ||
+      size.height > maxHeight) {
+    return std::nullopt;
+  }
+  return size;
+}
+
+CLI::Validator SizeValidator(int maxHeight) {
+  return CLI::Validator(
+      [maxHeight](std::string& text) -> std::string {
+        if (PictureSizeOf(text, maxHeight)) return {};
+        return "a size WxH of 1 to " + std::to_string(kMaxCommandWidth) + " by 1 to " +
+               std::to_string(maxHeight) + " pixels expected, not '" + text + "'";
+      },
+      "WxH");
+}
+
+// A finite number, digits first, within low .. high.
+std::optional<double> NumberOf(std::string_view text, double low, double high) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  double value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+constexpr double kLeastDpi = 10, kMostDpi = 10000;
+constexpr double kCentimetresPerInch = 2.54;
+
+const CLI::Validator kDpi(
+    [](std::string& text) -> std::string {
+      return NumberOf(text, kLeastDpi, kMostDpi)
+                 ? std::string()
+                 : "a number from 10 to 10000 expected, not '" + text + "'";
+    },
+    "DPI");
+
+// "2.5in", "6.35cm", "63.5mm" or a number of inches, from half an inch to a foot.
+std::optional<double> InchesOf(const std::string& text) {
+  std::string_view number(text);
+  double perInch = 1;
+  for (const auto& [unit, scale] : {std::pair{"in", 1.0}, std::pair{"cm", kCentimetresPerInch},
+                                    std::pair{"mm", 10 * kCentimetresPerInch}}) {
+    if (number.ends_with(unit)) {
+      number.remove_suffix(2);
+      perInch = scale;
+      break;
+    }
+  }
+  const auto value = NumberOf(number, 0, 1e6);
+  if (!value) return std::nullopt;
+  const double inches = *value / perInch;
+  if (inches < 0.5 || inches > 12) return std::nullopt;
+  return inches;
+}
+
+const CLI::Validator kEyeSeparation(
+    [](std::string& text) -> std::string {
+      return InchesOf(text) ? std::string()
+                            : "a length such as 2.5in, 6.35cm or 63.5mm (0.5 to 12 inches) "
+                              "expected, not '" +
+                                  text + "'";
+    },
+    "LENGTH");
+
+const CLI::Validator kPattern(
+    [](std::string& text) -> std::string {
+      const std::string lower = [&] {
+        std::string l = text;
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return l;
+      }();
+      if (lower.rfind("dots", 0) == 0 && (lower.size() == 4 || lower[4] == ':') &&
+          !ParseDots(text)) {
+        return "dots, dots:COLOURS (2 to 256) or dots:grey expected, not '" + text + "'";
+      }
+      return {};
+    },
+    "");
+
+// The defaults of the viewing geometry in pixels, for the help.
+std::string GeometryWords() {
+  std::string words;
+  for (const double dpi : {72.0, 96.0, 300.0}) {
+    HideOptions options;
+    options.dpi = dpi;
+    const HsrPlanes planes = HsrPlanesOf(options);
+    if (!words.empty()) words += "; ";
+    words += std::to_string(static_cast<int>(dpi)) +
+             " dpi: " + std::to_string(static_cast<int>(std::lround(planes.far))) + " and " +
+             std::to_string(static_cast<int>(std::lround(planes.near)));
+  }
+  return words;
+}
+
 void AddHide(CLI::App& app, CommandLine& line) {
   HideOptions& hide = line.hideOptions;
-  CLI::App* command = app.add_subcommand(
-      "hide", "Hide a depth picture in a pattern, as key H does, and write the stereogram");
+  CLI::App* command =
+      app.add_subcommand("hide", "Hide a depth picture in a pattern and write the stereogram");
   line.hide = command;
   command
       ->add_option("DEPTH", hide.depth, "Depth picture (BMP or PNG; white or a high index is near)")
       ->required();
-  command->add_option("PATTERN", hide.pattern, "Pattern picture (BMP or PNG)")->required();
+  command
+      ->add_option("PATTERN", hide.pattern,
+                   "Pattern picture (BMP or PNG), or random dots: dots (16 colours), "
+                   "dots:COLOURS (2 to 256) or dots:grey")
+      ->required()
+      ->check(kPattern);
   command->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp")->required();
-  command->add_option("--algorithm", hide.algorithm, NamesInWords(kAlgorithms) + " (any case)")
-      ->transform(CLI::IsMember(NamesOf(kAlgorithms), CLI::ignore_case))
-      ->default_str(std::string(kStartAlgorithm.name));
-  command->add_option("--zscale", line.zScale, "Depth multiplier, 0 (flat) to 2")
+  command
+      ->add_option("--algorithm", hide.algorithm,
+                   "HSR (the default: hidden surfaces removed, nothing shifted sideways), or "
+                   "the interactive program's " +
+                       NamesInWords(kAlgorithms) + " (any case)")
+      ->transform(CLI::IsMember(AlgorithmNames(), CLI::ignore_case))
+      ->default_str(std::string(kHsrName));
+  command
+      ->add_option("--zscale", line.zScale,
+                   "Depth multiplier, 0 (flat) to 2; with HSR the depth of field is a third of "
+                   "it (at 1 the near plane's separation is 0.8 of the far one's)")
       ->check(kZScale)
       ->default_str("1");
   command
       ->add_option("--repeat", hide.repeat,
-                   "Repeat width in pixels, brought into 30 .. the pattern's width "
-                   "(default: the pattern's width)")
+                   "HSR: the far plane's separation in pixels, 2 to 8192 (default: from --dpi "
+                   "and --eye-separation). The others: the repeat width, brought into 30 .. the "
+                   "pattern's width (default: the pattern's width)")
       ->check(CLI::Range(-32768, 32767));
   command->add_flag("--invert", hide.invert, "Inverted depth (view style INVERT)");
   command
       ->add_option("--mode", hide.mode,
                    "Video mode 0..6 whose caption size is used (default: the one the "
-                   "video mode menu proposes)")
+                   "video mode menu proposes; HSR: one in proportion to the picture)")
       ->check(CLI::Range(0, kVideoModeCount - 1));
   command->add_flag("--no-caption", hide.noCaption, "No caption in the bottom fifth");
   AddPicturePalette(command, hide.palette, true,
-                    "Colours: pattern (default), grey, map:FILE or random:DEGREE (0..8)");
-  command->add_option("--seed", hide.seed, "Seed of the random palettes, for the same one again")
-      ->check(kSeed);
+                    "Colours: pattern (default), grey, map:FILE or random:DEGREE (0..8); with "
+                    "HSR it also asks for a palette output from a photo pattern, which is "
+                    "otherwise written in true colour to a .png");
+  line.paletteOption = command->get_option("--palette");
   command
-      ->add_option("--depth-max", hide.depthMax,
-                   "Depth of white in a grey or colour PNG depth picture, 0..255 "
-                   "(default: a third of the repeat width)")
-      ->check(CLI::Range(0, 255));
+      ->add_option("--seed", hide.seed, "Seed of the random palettes and dots, for the same again")
+      ->check(kSeed);
+  line.depthMaxOption =
+      command
+          ->add_option("--depth-max", hide.depthMax,
+                       "Not with HSR: the depth of white in a grey or colour PNG depth picture, "
+                       "0..255 (default: a third of the repeat width)")
+          ->check(CLI::Range(0, 255));
+  auto& only = line.hsrOnly;
+  only.push_back(command
+                     ->add_option("--oversample", hide.oversample,
+                                  "HSR: links on a grid N times finer, for N times more depth "
+                                  "levels, 1 to 8 (default 1)")
+                     ->check(CLI::Range(1, 8)));
+  only.push_back(command
+                     ->add_option("--dpi", line.dpi,
+                                  "HSR: dots per inch of the picture as it is viewed, 10 to "
+                                  "10000 (default 96). The far and near planes' separations "
+                                  "in pixels at the defaults: " +
+                                      GeometryWords())
+                     ->check(kDpi));
+  only.push_back(command
+                     ->add_option("--eye-separation", line.eyeSeparation,
+                                  "HSR: the viewer's eye separation, as 2.5in, 6.35cm or "
+                                  "63.5mm (default 2.5in); the far plane's separation is half "
+                                  "of it")
+                     ->check(kEyeSeparation));
+  only.push_back(command
+                     ->add_option("--pattern-width", hide.patternWidth,
+                                  "HSR: the pattern scaled to N pixels wide, its aspect kept "
+                                  "(default: the far plane's separation, 120 at 96 dpi)")
+                     ->check(CLI::Range(1, kMaxCommandWidth)));
+  only.push_back(command
+                     ->add_flag("--guide-dots{above}", line.guideDots,
+                                "HSR: two dots one far separation apart centred above the "
+                                "picture, in a strip added above it (--guide-dots) or over "
+                                "its top rows (--guide-dots=over)")
+                     ->transform(CLI::IsMember({"above", "over"}, CLI::ignore_case)));
+  only.push_back(command
+                     ->add_option("--size", line.hideSize,
+                                  "HSR: the output's size WxH, up to " +
+                                      std::to_string(kMaxCommandWidth) +
+                                      " wide, the depth scaled smoothly and the pattern tiled "
+                                      "(default: the depth picture's)")
+                     ->check(SizeValidator(kMaxCommandHeight)));
   command->add_flag("-q,--quiet", hide.quiet, "No progress bar");
 }
 
@@ -200,8 +391,12 @@ void AddShape(CLI::App& app, CommandLine& line) {
   command->add_option("OUTPUT", shape.output, "Output picture, .png or .bmp")->required();
   line.sizeOption =
       command
-          ->add_option("--size", line.size, "Picture size: " + SizeNames() + " (default 640x480)")
-          ->check(kSize);
+          ->add_option("--size", line.size,
+                       "Picture size WxH: a video mode's (" + SizeNames() +
+                           ", default 640x480), or any other up to " +
+                           std::to_string(kMaxCommandWidth) +
+                           " wide, drawn in the smallest mode that holds it and scaled smoothly")
+          ->check(SizeValidator(kMaxCommandHeight));
   CLI::Option* mode = command->add_option("--mode", line.shapeMode, "Video mode 0..6 of that size")
                           ->check(CLI::Range(0, kVideoModeCount - 1));
   line.sizeOption->excludes(mode);
@@ -230,11 +425,46 @@ void AddMap(CLI::App& app, CommandLine& line) {
   line.map->add_option("--seed", line.mapOptions.seed, "Seed of the colours")->check(kSeed);
 }
 
+int HideUsage(const std::string& words) {
+  std::fputs(("vorlax hide: " + words + " (see vorlax hide --help)\n").c_str(), stderr);
+  return kUsageStatus;
+}
+
+int RunHideCommand(CommandLine& line) {
+  HideOptions& hide = line.hideOptions;
+  hide.zScale = *ZScaleOf(line.zScale);
+  if (hide.algorithm != kHsrName) {
+    for (const CLI::Option* option : line.hsrOnly) {
+      if (option->count() > 0) return HideUsage(option->get_name() + " is for the HSR algorithm");
+    }
+    if (ParseDots(hide.pattern)) return HideUsage("dots patterns are for the HSR algorithm");
+    RunHide(hide);
+    return 0;
+  }
+  if (line.depthMaxOption->count() > 0) {
+    return HideUsage(
+        "--depth-max is not for HSR, which takes the depth picture's whole range "
+        "(--zscale sets the depth)");
+  }
+  if (hide.repeat && (*hide.repeat < 2 || *hide.repeat > 8192)) {
+    return HideUsage("--repeat: HSR takes a far separation of 2 to 8192 pixels");
+  }
+  hide.dpi = *NumberOf(line.dpi, kLeastDpi, kMostDpi);
+  hide.eyeSeparationInches = *InchesOf(line.eyeSeparation);
+  if (!line.guideDots.empty()) {
+    hide.guideDots = line.guideDots == "over" ? GuideDots::Over : GuideDots::Above;
+  }
+  if (!line.hideSize.empty()) hide.size = PictureSizeOf(line.hideSize, kMaxCommandHeight);
+  hide.paletteGiven = line.paletteOption->count() > 0;
+  if (HsrPlanesOf(hide).far < 2) return HideUsage("the far separation is below 2 pixels");
+  RunHsrHide(hide);
+  return 0;
+}
+
 // Runs the command that was given; the status of a usage error that the parser could not see.
 int RunParsedCommand(CommandLine& line) {
   if (*line.hide) {
-    line.hideOptions.zScale = *ZScaleOf(line.zScale);
-    RunHide(line.hideOptions);
+    return RunHideCommand(line);
   } else if (*line.info) {
     RunInfo(line.infoFile);
   } else if (*line.shape) {
@@ -245,7 +475,15 @@ int RunParsedCommand(CommandLine& line) {
                  stderr);
       return kUsageStatus;
     }
-    if (*line.sizeOption) shape.mode = *ModeOfSize(line.size);
+    if (*line.sizeOption) {
+      const std::optional<int> mode = ModeOfSize(line.size);
+      if (mode) {
+        shape.mode = *mode;
+      } else {
+        shape.size = PictureSizeOf(line.size, kMaxCommandHeight);
+        shape.mode = SmallestModeHolding(*shape.size);
+      }
+    }
     if (line.shapeMode) shape.mode = *line.shapeMode;
     RunShape(shape);
   } else if (*line.pattern) {

@@ -22,13 +22,36 @@ struct PaletteChoice {
 // other text.
 std::optional<PaletteChoice> ParsePaletteChoice(std::string_view text);
 
+// The command line's own algorithm beside the interactive program's seven, and its default.
+inline constexpr std::string_view kHsrName = "HSR";
+
+// Where the guide dots go: nowhere, in a strip added above the picture, or over its top rows.
+enum class GuideDots { None, Above, Over };
+
+// A picture size such as "1920x1080".
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+// The widest and tallest picture the command line's own algorithm makes.
+inline constexpr int kMaxCommandWidth = 32768;
+inline constexpr int kMaxCommandHeight = 1 << 20;
+
 struct HideOptions {
   std::string depth;
   std::string pattern;
   std::string output;
-  std::string algorithm{kStartAlgorithm.name};
+  std::string algorithm{kHsrName};
   double zScale = 1.0;
   std::optional<int> repeat;
+  // HSR only: the viewing geometry and what is added to the picture.
+  int oversample = 1;
+  double dpi = 96.0;
+  double eyeSeparationInches = 2.5;
+  std::optional<int> patternWidth;
+  GuideDots guideDots = GuideDots::None;
+  std::optional<PictureSize> size;
+  bool paletteGiven = false;  // --palette was given: a palette output however the pattern is
   bool invert = false;
   std::optional<int> mode;
   bool noCaption = false;
@@ -62,6 +85,9 @@ struct ShapeOptions {
   std::string name;  // a name of kShapes
   std::string output;
   int mode = 2;  // 640 x 480
+  // A size of no video mode's: the shape drawn in the smallest mode that holds it (the largest
+  // where none does) and scaled smoothly to it.
+  std::optional<PictureSize> size;
   std::optional<std::string> text;
   std::optional<std::uint64_t> seed;
 };
@@ -87,6 +113,18 @@ VideoModeAnswer VideoModeOf(const std::optional<int>& mode);
 int DefaultDepthMax(int repeat);
 
 void RunHide(const HideOptions& options);
+// The same with the hidden-surface algorithm (HideOptions::algorithm HSR).
+void RunHsrHide(const HideOptions& options);
+
+// The far and near planes' separations, in pixels, that a hidden-surface hide takes from these
+// options: the far one half the eye separation at the picture's dots per inch (or --repeat).
+struct HsrPlanes {
+  double far = 0;
+  double near = 0;
+};
+HsrPlanes HsrPlanesOf(const HideOptions& options);
+// The depth of field (how far towards the eyes the near plane lies) of a Z-scale: a third at 1.
+double HsrDepthOfField(double zScale);
 void RunInfo(const std::string& file);
 void RunShape(const ShapeOptions& options);
 void RunPattern(const PatternOptions& options);

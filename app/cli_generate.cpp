@@ -1,11 +1,17 @@
 // vorlax shape, pattern and map: the generators of key G, run in-process on a file of their own
 // beside the output (given as their file's name), which then takes the output's name.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_files.h"
+#include "app/cli_hsr_depth.h"
+#include "app/cli_hsr_output.h"
 #include "bitmap/png_sink.h"
+#include "display/palette.h"
+#include "engine/hsr.h"
 #include "generators/generators.h"
 #include "shell/random.h"
 
@@ -39,6 +45,37 @@ void Generate(GeneratorRequest request, PictureKind kind, const std::string& out
   });
 }
 
+// The shape drawn in its video mode into a file of its own, then scaled smoothly (its indexes are
+// depths) to the size asked for, with the shape's palette.
+void GenerateScaled(GeneratorRequest request, PictureKind kind, const ShapeOptions& options,
+                    const ShapeAnswers& answers) {
+  CommandConsole console;
+  TemporaryFile drawn(options.output);
+  TemporaryFile made(options.output);
+  request.fileName = drawn.Path();
+  request.shownAs = options.output;
+  RunInProgram(console, [&] {
+    StartAsFreshProgram();
+    Seed(options.seed);
+    SaveShapeAsInput(request, answers);
+    const Palette palette = OutputPalette;
+    DepthRows rows(OpenIndexSource(drawn.Path()), options.size, false);
+    HsrOutput output(made.Path(), options.output,
+                     {kind, rows.Width(), rows.Height(), false, &palette});
+    std::vector<std::uint16_t> depths(static_cast<std::size_t>(rows.Width()));
+    std::vector<std::uint8_t> indexes(depths.size());
+    for (int y = 0; y < rows.Height(); ++y) {
+      rows.Next(depths);
+      std::transform(depths.begin(), depths.end(), indexes.begin(), [](std::uint16_t depth) {
+        return static_cast<std::uint8_t>((depth * 255 + kHsrNear / 2) / kHsrNear);
+      });
+      output.WriteRow(indexes);
+    }
+    output.Finish();
+    made.MoveInto(options.output);
+  });
+}
+
 }  // namespace
 
 void RunShape(const ShapeOptions& options) {
@@ -52,6 +89,10 @@ void RunShape(const ShapeOptions& options) {
   request.answers.colours = [](const ColouredPicture&) {};
   ShapeAnswers answers{shape->menuKey, std::nullopt};
   if (shape->typesText) answers.message = options.text.value_or("");
+  if (options.size) {
+    GenerateScaled(request, kind, options, answers);
+    return;
+  }
   Generate(request, kind, options.output, options.seed,
            [&answers](const GeneratorRequest& made) { SaveShapeAsInput(made, answers); });
 }

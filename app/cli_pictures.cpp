@@ -160,3 +160,28 @@ MemoryPicture PatternPicture(const PngPicture& png) {
   }
   return MakeMemoryPicture(png.width, png.height, std::move(indices), palette);
 }
+
+bool HoldsOwnColours(const PngPicture& png) {
+  return png.colourType != kPngPalette;
+}
+
+std::uint32_t PngRgb(const PngPicture& png, int x, int y) {
+  if (!InColour(png)) {
+    const std::uint32_t grey = Component8(png, x, y, 0);
+    return grey << 16 | grey << 8 | grey;
+  }
+  return std::uint32_t{Component8(png, x, y, 0)} << 16 |
+         std::uint32_t{Component8(png, x, y, 1)} << 8 | Component8(png, x, y, 2);
+}
+
+void QuantiseRgb(std::span<const std::uint32_t> rgb, int width, int height,
+                 std::vector<std::uint8_t>& indices, Palette& palette) {
+  std::vector<std::uint8_t> rgba(rgb.size() * 4);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    rgba[4 * i] = static_cast<std::uint8_t>(rgb[i] >> 16);
+    rgba[4 * i + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
+    rgba[4 * i + 2] = static_cast<std::uint8_t>(rgb[i]);
+    rgba[4 * i + 3] = 255;
+  }
+  Quantise(rgba, width, height, indices, palette);
+}

@@ -2,7 +2,9 @@
 // PNG pictures as the program's pictures: a PNG input becomes an 8-bit picture in memory, whose
 // rows the hide reads as it reads a BMP file's. (PNG outputs take the rows through a PngRowSink.)
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "bitmap/png_file.h"
 #include "bitmap/row_source.h"
@@ -21,3 +23,11 @@ MemoryPicture DepthPicture(const PngPicture& png, int depthMax);
 // they are (16 bits rounded to 8), colour reduced to at most 256 colours by libimagequant. Alpha
 // is laid over black.
 MemoryPicture PatternPicture(const PngPicture& png);
+
+// Whether the PNG holds colours or grey levels of its own (no palette).
+bool HoldsOwnColours(const PngPicture& png);
+// A pixel as 0xRRGGBB, 8 bits a channel, laid over black by its alpha; grey as three equal ones.
+std::uint32_t PngRgb(const PngPicture& png, int x, int y);
+// 0xRRGGBB pixels (width x height) as indexes into at most 256 colours, by libimagequant.
+void QuantiseRgb(std::span<const std::uint32_t> rgb, int width, int height,
+                 std::vector<std::uint8_t>& indices, Palette& palette);

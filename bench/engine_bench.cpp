@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bitmap/bmp.h"
 #include "bitmap/row_reader.h"
 #include "display/graphics.h"
 #include "engine/algorithms.h"
 #include "engine/hide.h"
+#include "engine/hsr.h"
 #include "engine/rows.h"
 #include "platform/backends/headless_presenter.h"
 #include "platform/console_backend.h"
@@ -87,6 +89,56 @@ void Algorithms(benchmark::internal::Benchmark* bench) {
   for (int width : {1280, 4096}) {
     for (int algorithm = 0; algorithm < static_cast<int>(kAlgorithms.size()); ++algorithm) {
       bench->Args({algorithm, width});
+    }
+  }
+}
+
+// A hidden-surface row through smooth shapes with sharp edges: spheres, a tent, raised blocks
+// and thin columns, at 1/8 .. 7/8 of the near plane.
+std::vector<std::uint16_t> HsrDepthRow(int width) {
+  std::vector<std::uint16_t> depth(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const double u = static_cast<double>(x % 640) / 640.0;  // one set of shapes every 640 pixels
+    double z = 0.0;
+    if (u >= 0.05 && u < 0.25) z = 0.8 * std::sqrt(1.0 - std::pow((u - 0.15) / 0.1, 2));
+    if (u >= 0.3 && u < 0.5) z = 0.7 * (1.0 - std::abs(u - 0.4) / 0.1);
+    if (u >= 0.55 && u < 0.7) z = 0.5;
+    if (u >= 0.6 && u < 0.65) z = 0.875;
+    if (x % 640 >= 480 && x % 640 < 483) z = 1.0;
+    depth[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(z * kHsrNear);
+  }
+  return depth;
+}
+
+// One row per iteration; args: width, oversample, RGB (1) or indexed (0).
+void HsrRowBench(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int oversample = static_cast<int>(state.range(1));
+  const bool rgb = state.range(2) != 0;
+  HsrRowMaker maker(HsrGeometry{width, oversample, 120.0, 1.0 / 3.0});
+  const std::vector<std::uint16_t> depth = HsrDepthRow(width);
+  std::vector<std::uint32_t> pattern(128);
+  for (std::size_t k = 0; k < pattern.size(); ++k) {
+    pattern[k] = static_cast<std::uint32_t>((k * 2654435761u) & 0xFFFFFFu);
+  }
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * (rgb ? 3 : 1));
+  state.SetLabel(rgb ? "rgb" : "indexed");
+  for (auto _ : state) {
+    if (rgb) {
+      maker.MakeRgb(depth, pattern, out);
+    } else {
+      maker.MakeIndexed(depth, pattern, out);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * width);  // pixels per second
+}
+
+void HsrCases(benchmark::internal::Benchmark* bench) {
+  for (int width : {1920, 4096}) {
+    for (int oversample : {1, 4}) {
+      for (int rgb : {0, 1}) bench->Args({width, oversample, rgb});
     }
   }
 }
@@ -212,6 +264,7 @@ void CopyOfTheInput(benchmark::State& state) {
 
 BENCHMARK(ComputeHiddenRowBench)->Apply(Algorithms);
 BENCHMARK(WholeRowBench)->Apply(Algorithms);
+BENCHMARK(HsrRowBench)->Apply(HsrCases);
 BENCHMARK(WholeHideOnScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WholeHideDiskVid)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CopyOfTheInput)->Unit(benchmark::kMillisecond)->Iterations(3);

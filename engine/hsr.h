@@ -28,6 +28,9 @@ struct HsrGeometry {
 int HsrSeparation(const HsrGeometry& geometry, int depth);
 
 // Makes rows one after another; keeps its working rows, so one maker serves one thread.
+// Spans of the wrong size, an empty pattern and a geometry out of range (width below 1,
+// oversample outside 1 .. kHsrMaxOversample, farSeparation not above 0, depthOfField outside
+// 0 .. 1) throw std::invalid_argument. A depthOfField of 0 puts every depth on the far plane.
 class HsrRowMaker {
  public:
   explicit HsrRowMaker(const HsrGeometry& geometry);
@@ -45,9 +48,25 @@ class HsrRowMaker {
                std::span<std::uint8_t> out);
 
  private:
+  // The grid's colours for one row: depth spread on the grid, links made, colours laid.
+  void MakeColours(std::span<const std::uint16_t> depth, std::span<const std::uint32_t> pattern);
+  void SpreadDepth(std::span<const std::uint16_t> depth);
+  void FindRightHorizons();
+  bool Hidden(int position, double step, int& obstacle) const;
+  void Link();
+  void LayColours(std::span<const std::uint32_t> pattern);
+
   HsrGeometry geometry_;
+  int grid_ = 0;  // grid positions in a row
+  // A sight line from depth d rises (2 kHsrNear - mu d) stepScale_ depth units a position.
+  double stepScale_ = 0.0;    // 0 with no depth of field
+  std::int32_t slowest_ = 0;  // a whole number of depth units no sight line rises slower than
   std::vector<std::int32_t> separation_;  // by depth, kHsrNear + 1 entries, on the grid
   std::vector<std::uint16_t> gridDepth_;  // the row's depth on the grid
-  std::vector<std::int32_t> same_;        // the position each grid position takes its colour from
-  std::vector<std::uint32_t> colours_;    // the grid's colours
+  // By position, the most that any position to its left (right) stands above a line falling
+  // from it at slowest_ a position: where both are below a point, nothing can hide it.
+  std::vector<std::int32_t> leftHorizon_;
+  std::vector<std::int32_t> rightHorizon_;
+  std::vector<std::int32_t> same_;      // the position each grid position takes its colour from
+  std::vector<std::uint32_t> colours_;  // the grid's colours
 };

@@ -8,7 +8,8 @@
 #
 # The folder starts with the sample pictures and colour map (made by the new build's
 # make_samples, beside its binary), PNG pictures of every colour type made by PIL, and pictures
-# made by the old binary itself. Exit codes: 0 every command the same, 1 a difference, 2 set-up.
+# made by the old binary itself. The hides name one of the interactive program's algorithms, so
+# that builds from before the command line's own default (HSR) compare too. Exit codes: 0 every command the same, 1 a difference, 2 set-up.
 set -euo pipefail
 
 [ $# -ge 2 ] || { sed -n '/^# Usage:/p' "$0" | sed 's/^# //'; exit 2; }
@@ -59,48 +60,48 @@ EOF
 )
 
 commands=$(cat <<'EOF'
-hide TORUS.BMP PT1.BMP out.bmp
-hide TORUS.BMP PT1.BMP out.png
+hide TORUS.BMP PT1.BMP out.bmp --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.png --algorithm SYMM
 hide TORUS.BMP PT1.BMP out.bmp --algorithm LTR
 hide TORUS.BMP PT1.BMP out.bmp --algorithm rtl
 hide TORUS.BMP PT1.BMP out.bmp --algorithm LTR-EC --zscale 0.5
 hide TORUS.BMP PT1.BMP out.bmp --algorithm SYMM-EC --invert
 hide TORUS.BMP PT1.BMP out.bmp --algorithm RTL-EC --repeat 60
 hide TORUS.BMP PT1.BMP out.bmp --algorithm LTR-ECX --repeat 5
-hide TORUS.BMP PT1.BMP out.bmp --mode 0
-hide TORUS.BMP PT1.BMP out.bmp --mode 6 --no-caption
-hide TORUS.BMP PT1.BMP out.bmp --palette grey
-hide TORUS.BMP PT1.BMP out.png --palette map:VOR1.MAP
-hide TORUS.BMP PT1.BMP out.bmp --palette random:0 --seed 5
-hide TORUS.BMP PT1.BMP out.png --palette random:8 --seed 6
-hide TORUS.BMP PTX.BMP out.bmp --zscale 2
-hide SPH.BMP PT1.BMP out.bmp -q
-hide grey8.png PT1.BMP out.bmp
-hide grey16.png PT1.BMP out.png --depth-max 40
-hide greyalpha.png palette.png out.bmp
-hide rgb.png texture.png out.png --depth-max 20
+hide TORUS.BMP PT1.BMP out.bmp --mode 0 --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.bmp --mode 6 --no-caption --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.bmp --palette grey --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.png --palette map:VOR1.MAP --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.bmp --palette random:0 --seed 5 --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.png --palette random:8 --seed 6 --algorithm SYMM
+hide TORUS.BMP PTX.BMP out.bmp --zscale 2 --algorithm SYMM
+hide SPH.BMP PT1.BMP out.bmp -q --algorithm SYMM
+hide grey8.png PT1.BMP out.bmp --algorithm SYMM
+hide grey16.png PT1.BMP out.png --depth-max 40 --algorithm SYMM
+hide greyalpha.png palette.png out.bmp --algorithm SYMM
+hide rgb.png texture.png out.png --depth-max 20 --algorithm SYMM
 hide rgba.png grey8.png out.bmp --algorithm RTL
-hide bilevel.png rgba.png out.png --mode 1
-hide palette.png PT1.BMP out.bmp
-hide TORUS.BMP texture.png out.bmp --repeat 40
-hide narrow1.png narrow3.png out.bmp
-hide narrow2.png PT1.BMP out.png
-hide narrow3.png narrow2.png out.bmp --repeat 1
-hide TORUS.BMP narrow2.png out.bmp
-hide grey8.png narrow1.png out.bmp --repeat 200
-hide wide.png PT1.BMP out.bmp
-hide TORUS.BMP wide.png out.bmp
-hide tall.png PT1.BMP out.bmp
-hide TORUS.BMP PT1.BMP out.gif
-hide NOSUCH.BMP PT1.BMP out.bmp
-hide TORUS.BMP TEXT.BMP out.bmp
-hide TEXT.BMP PT1.BMP out.bmp
-hide TORUS.BMP PT1.BMP TORUS.BMP
-hide TORUS.BMP PT1.BMP out.bmp --palette map:SHORT.MAP
-hide TORUS.BMP PT1.BMP out.bmp --palette map:NOSUCH.MAP
-hide TORUS.BMP PT1.BMP nofolder/out.bmp
+hide bilevel.png rgba.png out.png --mode 1 --algorithm SYMM
+hide palette.png PT1.BMP out.bmp --algorithm SYMM
+hide TORUS.BMP texture.png out.bmp --repeat 40 --algorithm SYMM
+hide narrow1.png narrow3.png out.bmp --algorithm SYMM
+hide narrow2.png PT1.BMP out.png --algorithm SYMM
+hide narrow3.png narrow2.png out.bmp --repeat 1 --algorithm SYMM
+hide TORUS.BMP narrow2.png out.bmp --algorithm SYMM
+hide grey8.png narrow1.png out.bmp --repeat 200 --algorithm SYMM
+hide wide.png PT1.BMP out.bmp --algorithm SYMM
+hide TORUS.BMP wide.png out.bmp --algorithm SYMM
+hide tall.png PT1.BMP out.bmp --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.gif --algorithm SYMM
+hide NOSUCH.BMP PT1.BMP out.bmp --algorithm SYMM
+hide TORUS.BMP TEXT.BMP out.bmp --algorithm SYMM
+hide TEXT.BMP PT1.BMP out.bmp --algorithm SYMM
+hide TORUS.BMP PT1.BMP TORUS.BMP --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.bmp --palette map:SHORT.MAP --algorithm SYMM
+hide TORUS.BMP PT1.BMP out.bmp --palette map:NOSUCH.MAP --algorithm SYMM
+hide TORUS.BMP PT1.BMP nofolder/out.bmp --algorithm SYMM
 hide TORUS.BMP PT1.BMP out.bmp --algorithm XYZ
-hide TORUS.BMP PT1.BMP out.bmp --zscale 3
+hide TORUS.BMP PT1.BMP out.bmp --zscale 3 --algorithm SYMM
 info TORUS.BMP
 info PT1.BMP
 info SPH.BMP

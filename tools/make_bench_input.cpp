@@ -1,6 +1,6 @@
-// Writes a large depth picture for timing whole hide runs: an 8-bit uncompressed square BMP of a
-// grid of tori, four to a side, with depths of at most 40, so that every row has the rises and
-// falls that the algorithms and their gap fills work on.
+// Writes a large depth picture for timing whole hide runs: an 8-bit uncompressed square BMP (or a
+// grey PNG) of a grid of tori, four to a side, with depths of at most 40, so that every row has
+// the rises and falls that the algorithms and their gap fills work on.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bitmap/bmp.h"
+#include "bitmap/png_rows.h"
 #include "bitmap/row_reader.h"
 #include "platform/exit.h"
 #include "platform/files.h"
@@ -53,6 +55,21 @@ void WriteInput(const std::string& path, int size, int height) {
   file.Close();
 }
 
+// The same tori as a grey PNG, their depths spread over the whole range (white the peak), for the
+// command line's own algorithm, which takes a depth picture's whole range.
+void WritePngInput(const std::string& path, int size, int height) {
+  PngRowWriter png(path, {size, height, PngRowWriter::Colour::Grey, 8, nullptr});
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < size; ++x) {
+      row[static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(std::lround(Depth(x, y, size) * 255.0 / kPeak));
+    }
+    png.WriteRow(row);
+  }
+  png.Finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +79,18 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 4 || size < 4 || size > kMaxWidth || size % 4 != 0 || height < 1 ||
       height > 65536) {
     std::fprintf(stderr,
-                 "usage: make_bench_input <file> [size: a multiple of 4, up to %d] [height]\n",
+                 "usage: make_bench_input <file.bmp | file.png> [size: a multiple of 4, up to %d] "
+                 "[height]\n",
                  kMaxWidth);
     return 2;
   }
   try {
-    WriteInput(argv[1], size, height);
+    const std::string path = argv[1];
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".png") {
+      WritePngInput(path, size, height);
+    } else {
+      WriteInput(path, size, height);
+    }
   } catch (const ProgramExit& exit) {
     std::fprintf(stderr, "%s\n", exit.message.c_str());
     return exit.code;

@@ -1,6 +1,8 @@
 // vorlax shape, pattern and map against keys G then I, P and C of the program seeded the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "tests/cli/cli_fixture.h"
@@ -88,3 +90,32 @@ TEST_F(GenerateCommandTest, GreyPatternAndTheMapsLines) {
 }
 
 }  // namespace
+
+// Any other size: the shape as its smallest holding video mode draws it (the largest where none
+// holds it), scaled smoothly: each pixel between the four of the mode's picture around it.
+TEST_F(GenerateCommandTest, ShapesOfAnySizeAreTheModesShapeScaled) {
+  ASSERT_EQ(RunVorlaxCommand("shape pyramid FULL.BMP --size 1280x1024 --seed 3").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("shape pyramid TWICE.BMP --size 2560x2048 --seed 3").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("shape pyramid WIDE.png --size 3000x100 --seed 3").code, 0);
+  const Bmp8 full("FULL.BMP");
+  const Bmp8 twice("TWICE.BMP");
+  ASSERT_EQ(twice.rows.size(), 2048u);
+  ASSERT_EQ(twice.rows[0].size(), 2560u);
+  EXPECT_EQ(twice.palette, full.palette);
+  const auto around = [](int at) { return std::clamp((at - 1) / 2, 0, 1 << 20); };
+  for (int y = 0; y < 2048; y += 7) {
+    for (int x = 0; x < 2560; x += 5) {
+      const int sx = std::min(around(x), 1278), sy = std::min(around(y), 1022);
+      const auto sy0 = static_cast<std::size_t>(sy), sx0 = static_cast<std::size_t>(sx);
+      const int values[] = {full.rows[sy0][sx0], full.rows[sy0][sx0 + 1], full.rows[sy0 + 1][sx0],
+                            full.rows[sy0 + 1][sx0 + 1]};
+      const int made = twice.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+      ASSERT_GE(made, *std::min_element(std::begin(values), std::end(values))) << x << "," << y;
+      ASSERT_LE(made, *std::max_element(std::begin(values), std::end(values))) << x << "," << y;
+    }
+  }
+  if (PythonHasPil()) {
+    EXPECT_EQ(Python("print(Image.open('WIDE.png').size)\n"), "(3000, 100)\n");
+  }
+  EXPECT_FALSE(HasTemporaryFiles());
+}

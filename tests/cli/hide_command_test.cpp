@@ -25,7 +25,7 @@ struct SameAsKeyH {
 const SameAsKeyH kSameAsKeyH[] = {
     {"--algorithm LTR", "slh\ro\r"},
     {"--algorithm rtl --zscale 0.5 --palette grey", "srz0.5\rh\r\r"},
-    {"", "h\ro\r"},  // SYMM, the default
+    {"--algorithm SYMM", "h\ro\r"},  // the interactive program's at its start
     {"--algorithm LTR-EC --repeat 40 --mode 2", "s1r40\rh2o\r"},
     {"--algorithm=symm-ec --invert --palette=map:VOR1.MAP", "s2vih\rm\r"},
     {"--algorithm RTL-EC --zscale 2 --repeat 10", "s3z2\rr10\rh\ro\r"},
@@ -88,7 +88,8 @@ TEST_F(CliTest, OtherKindsOfBmpAreReadAsKeyHReadsThem) {
     SCOPED_TRACE(c.name);
     WriteBmp("TORUS.BMP", c.depth);
     WriteBmp("PT1.BMP", c.pattern);
-    const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP PT1.BMP OUT.BMP --zscale 2");
+    const CliOutcome run =
+        RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP OUT.BMP --zscale 2");
     ASSERT_EQ(run.code, 0) << run.err;
     ASSERT_EQ(RunInteractive("z2\rh\ro\rq"), 0) << ReadTextFile("screens.err");
     EXPECT_EQ(ReadFileBytes("OUT.BMP"), ReadFileBytes("HIDDEN.BMP"));
@@ -98,10 +99,10 @@ TEST_F(CliTest, OtherKindsOfBmpAreReadAsKeyHReadsThem) {
 // The command line draws off-screen with its own drivers: a folder without driver files, and a
 // build that has no installed ones, make the same picture.
 TEST_F(CliTest, NoDriverFilesAreNeeded) {
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP WITH.BMP").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP WITH.BMP").code, 0);
   fs::remove("SVGA256.BGI");
   fs::remove("SVGA16.BGI");
-  const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP PT1.BMP WITHOUT.BMP");
+  const CliOutcome run = RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP WITHOUT.BMP");
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(ReadFileBytes("WITHOUT.BMP"), ReadFileBytes("WITH.BMP"));
   EXPECT_EQ(RunVorlaxCommand("shape sphere SPHERE.PNG").code, 0);
@@ -110,12 +111,12 @@ TEST_F(CliTest, NoDriverFilesAreNeeded) {
 // Random palettes: --seed N gives what the program's generator seeded with N gives, which the
 // in-process program (seeded so by the tests) shows.
 TEST_F(CliTest, RandomPalettesFollowTheSeed) {
-  const CliOutcome first =
-      RunVorlaxCommand("hide TORUS.BMP PT1.BMP A.BMP --palette random:3 --seed 77");
-  const CliOutcome again =
-      RunVorlaxCommand("hide TORUS.BMP PT1.BMP B.BMP --palette random:3 --seed 77");
-  const CliOutcome other =
-      RunVorlaxCommand("hide TORUS.BMP PT1.BMP C.BMP --palette random:3 --seed 78");
+  const CliOutcome first = RunVorlaxCommand(
+      "hide --algorithm SYMM TORUS.BMP PT1.BMP A.BMP --palette random:3 --seed 77");
+  const CliOutcome again = RunVorlaxCommand(
+      "hide --algorithm SYMM TORUS.BMP PT1.BMP B.BMP --palette random:3 --seed 77");
+  const CliOutcome other = RunVorlaxCommand(
+      "hide --algorithm SYMM TORUS.BMP PT1.BMP C.BMP --palette random:3 --seed 78");
   ASSERT_EQ(first.code + again.code + other.code, 0) << first.err << again.err << other.err;
   EXPECT_EQ(ReadFileBytes("A.BMP"), ReadFileBytes("B.BMP"));
   EXPECT_NE(Bmp8("A.BMP").palette, Bmp8("C.BMP").palette);
@@ -129,8 +130,9 @@ TEST_F(CliTest, RandomPalettesFollowTheSeed) {
 // Without the caption the bottom fifth keeps the computed pixels: the two files differ only
 // where the caption's pixels (index 100) stand.
 TEST_F(CliTest, NoCaptionLeavesOutOnlyTheCaptionsPixels) {
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP WITH.BMP").code, 0);
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP WITHOUT.BMP --no-caption").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP WITH.BMP").code, 0);
+  ASSERT_EQ(
+      RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP WITHOUT.BMP --no-caption").code, 0);
   const Bmp8 with("WITH.BMP");
   const Bmp8 without("WITHOUT.BMP");
   ASSERT_EQ(with.rows.size(), without.rows.size());
@@ -150,8 +152,8 @@ TEST_F(CliTest, NoCaptionLeavesOutOnlyTheCaptionsPixels) {
 // PIL, not our reader, opens the PNG: the BMP's size, pixels and palette.
 TEST_F(CliTest, PngOutputHoldsThePixelsAndPaletteOfTheBmp) {
   if (!PythonHasPil()) GTEST_SKIP() << "python3-pil is not installed";
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP OUT.BMP").code, 0);
-  const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP PT1.BMP out.PNG");
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP OUT.BMP").code, 0);
+  const CliOutcome run = RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP out.PNG");
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(PaletteBytes("out.PNG"), 256u * 3);
   EXPECT_EQ(Python("png = Image.open('out.PNG')\n"
@@ -222,8 +224,9 @@ TEST_F(CliTest, AFullDiskLeavesNoOutputBehind) {
   fs::create_directory("disk");
   const bool mounted = mount("tmpfs", "disk", "tmpfs", 0, "size=128k") == 0;
   const std::string limit = mounted ? "" : "ulimit -f 128; ";
-  const int code = ShellStatus(limit + Quoted(VORLAX_BINARY) +
-                               " hide BIG.BMP PT1.BMP disk/OUT.BMP > cli.out 2> cli.err");
+  const int code =
+      ShellStatus(limit + Quoted(VORLAX_BINARY) +
+                  " hide --algorithm SYMM BIG.BMP PT1.BMP disk/OUT.BMP > cli.out 2> cli.err");
   const std::string err = ReadTextFile("cli.err");
   const std::vector<std::string> left = FolderEntries("disk");
   if (mounted) umount("disk");
@@ -236,10 +239,11 @@ TEST_F(CliTest, AFullDiskLeavesNoOutputBehind) {
 // Two runs into one folder at once, as xargs -P starts them: each makes its own file, as a run
 // alone would, and neither leaves a temporary file.
 TEST_F(CliTest, RunsSideBySideInOneFolderEachMakeTheirOwnFile) {
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP ALONE1.BMP").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP ALONE1.BMP").code, 0);
   ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP ALONE2.PNG --algorithm LTR-EC").code, 0);
   const std::string vorlax = Quoted(VORLAX_BINARY);
-  ASSERT_EQ(ShellStatus("(" + vorlax + " hide TORUS.BMP PT1.BMP BOTH1.BMP & one=$!; " + vorlax +
+  ASSERT_EQ(ShellStatus("(" + vorlax +
+                        " hide --algorithm SYMM TORUS.BMP PT1.BMP BOTH1.BMP & one=$!; " + vorlax +
                         " hide TORUS.BMP PT1.BMP BOTH2.PNG --algorithm LTR-EC & two=$!; "
                         "wait $one && wait $two) > cli.out 2> cli.err"),
             0)
@@ -253,7 +257,8 @@ TEST_F(CliTest, RunsSideBySideInOneFolderEachMakeTheirOwnFile) {
 // with --quiet; on a terminal or not, the run makes the same picture.
 TEST_F(CliTest, TheProgressBarShowsOnATerminalOnly) {
   if (ShellStatus("command -v script > /dev/null") != 0) GTEST_SKIP() << "no script command";
-  const CliOutcome redirected = RunVorlaxCommand("hide TORUS.BMP PT1.BMP REDIRECTED.BMP");
+  const CliOutcome redirected =
+      RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP PT1.BMP REDIRECTED.BMP");
   EXPECT_EQ(redirected.code, 0);
   EXPECT_EQ(redirected.err, "");
   ASSERT_EQ(Bmp8("REDIRECTED.BMP").rows.size(), 150u);
@@ -265,7 +270,8 @@ TEST_F(CliTest, TheProgressBarShowsOnATerminalOnly) {
     // With -e, script's status is the program's: a run that did not start or failed shows here,
     // not as a bar missing for the wrong reason.
     const int code =
-        ShellStatus("script -qec " + Quoted(vorlax + " hide TORUS.BMP PT1.BMP OUT.BMP " + options) +
+        ShellStatus("script -qec " +
+                    Quoted(vorlax + " hide --algorithm SYMM TORUS.BMP PT1.BMP OUT.BMP " + options) +
                     " /dev/null > cli.out 2>&1 < /dev/null");
     const std::string shown = ReadTextFile("cli.out");
     ASSERT_EQ(code, 0) << shown;

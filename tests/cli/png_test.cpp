@@ -47,10 +47,15 @@ class PngTest : public CliTest {
     WriteBmp("EXPECTED.BMP", Picture(kWidth, kHeight, [&](int x, int y) {
                return depths[static_cast<std::size_t>(y * kWidth + x)];
              }));
+    // The interactive program's start algorithm unless the case names one.
+    const std::string algorithm =
+        options.find("--algorithm") == std::string::npos ? "--algorithm SYMM " : "";
     const CliOutcome fromPng =
-        RunVorlaxCommand("hide " + png + " PT1.BMP FROMPNG.BMP --quiet " + options);
+        RunVorlaxCommand("hide " + algorithm + png + " PT1.BMP FROMPNG.BMP --quiet " + options);
     ASSERT_EQ(fromPng.code, 0) << fromPng.err;
-    ASSERT_EQ(RunVorlaxCommand("hide EXPECTED.BMP PT1.BMP FROMBMP.BMP " + options).code, 0);
+    ASSERT_EQ(
+        RunVorlaxCommand("hide " + algorithm + "EXPECTED.BMP PT1.BMP FROMBMP.BMP " + options).code,
+        0);
     const Bmp8 made("FROMPNG.BMP");
     const Bmp8 expected("FROMBMP.BMP");
     EXPECT_EQ(made.rows, expected.rows);
@@ -194,7 +199,8 @@ TEST_F(PngTest, AColourPatternGivesItsColoursToThePicture) {
       "im = Image.new('RGB', (50, 30))\n"
       "im.putdata([colours[random.randrange(40)] for _ in range(50 * 30)])\n"
       "im.save('pattern.png')\n");
-  const CliOutcome run = RunVorlaxCommand("hide TORUS.BMP pattern.png out.png --no-caption");
+  const CliOutcome run =
+      RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP pattern.png out.png --no-caption");
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(PaletteBytes("out.png"), 256u * 3);
   EXPECT_EQ(Python("out = Image.open('out.png')\n"
@@ -215,8 +221,8 @@ TEST_F(PngTest, OtherPatternsAsTheyAreOrReducedTo256Colours) {
             0);
   for (const char* pattern : {"photo.png", "sixteen.png", "grey.png"}) {
     SCOPED_TRACE(pattern);
-    const CliOutcome run =
-        RunVorlaxCommand(std::string("hide TORUS.BMP ") + pattern + " out.png --no-caption");
+    const CliOutcome run = RunVorlaxCommand(std::string("hide --algorithm SYMM TORUS.BMP ") +
+                                            pattern + " out.png --no-caption");
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(PaletteBytes("out.png"), 256u * 3);
     EXPECT_EQ(Python("out = Image.open('out.png')\n"
@@ -224,8 +230,9 @@ TEST_F(PngTest, OtherPatternsAsTheyAreOrReducedTo256Colours) {
               "(203, 150) P\n");
   }
   // The palette PNG's own colours, first in the output's palette; the grey pattern's levels.
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP sixteen.png sixteen.bmp").code, 0);
-  ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP grey.png grey.bmp --no-caption").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP sixteen.png sixteen.bmp").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM TORUS.BMP grey.png grey.bmp --no-caption").code,
+            0);
   // As many entries as the PNG's PLTE holds: PIL may pad its view of the palette beyond them.
   const std::size_t ownBytes = PaletteBytes("sixteen.png");
   EXPECT_GT(ownBytes, 3u);
@@ -281,8 +288,8 @@ TEST_F(PngTest, InfoTellsTheEssentialsOfEachKind) {
 TEST_F(PngTest, AShapeSavedAsPngIsADepthPictureAgain) {
   ASSERT_EQ(RunVorlaxCommand("shape pyramid pyramid.png --size 320x200").code, 0);
   ASSERT_EQ(RunVorlaxCommand("shape pyramid PYRAMID.BMP --size 320x200").code, 0);
-  ASSERT_EQ(RunVorlaxCommand("hide pyramid.png PT1.BMP A.BMP").code, 0);
-  ASSERT_EQ(RunVorlaxCommand("hide PYRAMID.BMP PT1.BMP B.BMP").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM pyramid.png PT1.BMP A.BMP").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide --algorithm SYMM PYRAMID.BMP PT1.BMP B.BMP").code, 0);
   EXPECT_EQ(Bmp8("A.BMP").rows, Bmp8("B.BMP").rows);
 }
 

@@ -1,0 +1,276 @@
+#include "engine/hsr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <stdexcept>
+
+namespace {
+
+// Grid positions and separations stay far from the limits of int.
+constexpr std::int64_t kMaxGrid = std::int64_t{1} << 28;
+
+void CheckGeometry(const HsrGeometry& geometry) {
+  if (geometry.width < 1) throw std::invalid_argument("hidden-surface rows: width below 1");
+  if (geometry.oversample < 1 || geometry.oversample > kHsrMaxOversample) {
+    throw std::invalid_argument("hidden-surface rows: oversample outside 1 .. 8");
+  }
+  if (std::int64_t{geometry.width} * geometry.oversample > kMaxGrid) {
+    throw std::invalid_argument("hidden-surface rows: row too wide");
+  }
+  if (!(geometry.farSeparation > 0.0) ||
+      2.0 * geometry.farSeparation * geometry.oversample > static_cast<double>(kMaxGrid)) {
+    throw std::invalid_argument("hidden-surface rows: far separation out of range");
+  }
+  if (!(geometry.depthOfField >= 0.0 && geometry.depthOfField <= 1.0)) {
+    throw std::invalid_argument("hidden-surface rows: depth of field outside 0 .. 1");
+  }
+}
+
+void CheckSize(std::size_t size, std::size_t expected, const char* what) {
+  if (size != expected) throw std::invalid_argument(what);
+}
+
+}  // namespace
+
+int HsrSeparation(const HsrGeometry& geometry, int depth) {
+  const double z = static_cast<double>(depth) / kHsrNear;
+  const double mu = geometry.depthOfField;
+  const double eyes = 2.0 * geometry.farSeparation;
+  return static_cast<int>(
+      std::lround(geometry.oversample * eyes * (1.0 - mu * z) / (2.0 - mu * z)));
+}
+
+HsrRowMaker::HsrRowMaker(const HsrGeometry& geometry) : geometry_(geometry) {
+  CheckGeometry(geometry);
+  grid_ = geometry.width * geometry.oversample;
+  const double eyesOnGrid = 2.0 * geometry.farSeparation * geometry.oversample;
+  // Beyond a rise of the whole depth range in one position nothing can hide anything: so it is
+  // with no depth of field at all, every point on the far plane.
+  slowest_ = kHsrNear + 1;
+  if (geometry.depthOfField > 0.0) {
+    // A sight line from depth z rises 2 (2 - mu z) / (mu E) per grid position (in z units), the
+    // slowest from the near plane.
+    stepScale_ = 2.0 / (geometry.depthOfField * eyesOnGrid);
+    slowest_ = static_cast<std::int32_t>(std::min<double>(
+        kHsrNear + 1, (2.0 * kHsrNear - geometry.depthOfField * kHsrNear) * stepScale_));
+  }
+  separation_.resize(kHsrNear + 1);
+  for (int depth = 0; depth <= kHsrNear; ++depth) {
+    separation_[static_cast<std::size_t>(depth)] = HsrSeparation(geometry, depth);
+  }
+  const auto size = static_cast<std::size_t>(grid_);
+  gridDepth_.resize(size);
+  leftHorizon_.resize(size);
+  rightHorizon_.resize(size);
+  same_.resize(size);
+  colours_.resize(size);
+}
+
+void HsrRowMaker::MakeIndexed(std::span<const std::uint16_t> depth,
+                              std::span<const std::uint32_t> pattern, std::span<std::uint8_t> out) {
+  CheckSize(out.size(), static_cast<std::size_t>(geometry_.width),
+            "hidden-surface rows: output not one byte a pixel");
+  MakeColours(depth, pattern);
+  const int n = geometry_.oversample;
+  const std::uint32_t* colours = colours_.data() + n / 2;
+  for (std::size_t x = 0; x < out.size(); ++x) {
+    out[x] = static_cast<std::uint8_t>(colours[x * static_cast<std::size_t>(n)]);
+  }
+}
+
+void HsrRowMaker::MakeRgb(std::span<const std::uint16_t> depth,
+                          std::span<const std::uint32_t> pattern, std::span<std::uint8_t> out) {
+  CheckSize(out.size(), static_cast<std::size_t>(geometry_.width) * 3,
+            "hidden-surface rows: output not three bytes a pixel");
+  MakeColours(depth, pattern);
+  const int n = geometry_.oversample;
+  const std::uint32_t* colours = colours_.data();
+  std::uint8_t* rgb = out.data();
+  if (n == 1) {
+    for (int x = 0; x < geometry_.width; ++x, rgb += 3) {
+      const std::uint32_t colour = colours[x];
+      rgb[0] = static_cast<std::uint8_t>(colour >> 16);
+      rgb[1] = static_cast<std::uint8_t>(colour >> 8);
+      rgb[2] = static_cast<std::uint8_t>(colour);
+    }
+    return;
+  }
+  for (int x = 0; x < geometry_.width; ++x, rgb += 3, colours += n) {
+    std::uint32_t red = 0, green = 0, blue = 0;
+    for (int k = 0; k < n; ++k) {
+      red += (colours[k] >> 16) & 0xFF;
+      green += (colours[k] >> 8) & 0xFF;
+      blue += colours[k] & 0xFF;
+    }
+    const std::uint32_t half = static_cast<std::uint32_t>(n) / 2;
+    rgb[0] = static_cast<std::uint8_t>((red + half) / static_cast<std::uint32_t>(n));
+    rgb[1] = static_cast<std::uint8_t>((green + half) / static_cast<std::uint32_t>(n));
+    rgb[2] = static_cast<std::uint8_t>((blue + half) / static_cast<std::uint32_t>(n));
+  }
+}
+
+void HsrRowMaker::MakeColours(std::span<const std::uint16_t> depth,
+                              std::span<const std::uint32_t> pattern) {
+  CheckSize(depth.size(), static_cast<std::size_t>(geometry_.width),
+            "hidden-surface rows: depth not one sample a pixel");
+  if (pattern.empty()) throw std::invalid_argument("hidden-surface rows: empty pattern");
+  SpreadDepth(depth);
+  FindRightHorizons();
+  Link();
+  LayColours(pattern);
+}
+
+// Pixel x's centre is grid position x N + N / 2; between centres the depth runs straight, and
+// beyond the outer centres it stays as there.
+template <int N>
+void SpreadOn(std::span<const std::uint16_t> depth, std::uint16_t* grid, std::uint16_t* end) {
+  constexpr int kHalf = N / 2;
+  std::fill(grid, grid + kHalf, depth.front());
+  grid += kHalf;
+  for (std::size_t x = 0; x + 1 < depth.size(); ++x) {
+    const int from = depth[x];
+    const int to = depth[x + 1];
+    for (int f = 0; f < N; ++f) {
+      *grid++ = static_cast<std::uint16_t>((from * (N - f) + to * f + kHalf) / N);
+    }
+  }
+  std::fill(grid, end, depth.back());
+}
+
+void HsrRowMaker::SpreadDepth(std::span<const std::uint16_t> depth) {
+  std::uint16_t* grid = gridDepth_.data();
+  std::uint16_t* end = grid + grid_;
+  switch (geometry_.oversample) {
+    case 1:
+      std::copy(depth.begin(), depth.end(), grid);
+      break;
+    case 2:
+      SpreadOn<2>(depth, grid, end);
+      break;
+    case 3:
+      SpreadOn<3>(depth, grid, end);
+      break;
+    case 4:
+      SpreadOn<4>(depth, grid, end);
+      break;
+    case 5:
+      SpreadOn<5>(depth, grid, end);
+      break;
+    case 6:
+      SpreadOn<6>(depth, grid, end);
+      break;
+    case 7:
+      SpreadOn<7>(depth, grid, end);
+      break;
+    default:
+      SpreadOn<8>(depth, grid, end);
+      break;
+  }
+}
+
+// A point at depth z is hidden when some position t away stands at or above z + t step (its
+// sight line there), and step is never below slowest_: so where every position to the right
+// stands below z + t slowest_, none hides it. The most any of them stands above that line
+// follows for every position from one pass, right to left (and for the left side, in the pass
+// that links).
+void HsrRowMaker::FindRightHorizons() {
+  const std::uint16_t* depth = gridDepth_.data();
+  std::int32_t* horizon = rightHorizon_.data();
+  const std::int32_t slowest = slowest_;
+  std::int32_t above = -1;  // nothing stands right of the last position
+  for (int x = grid_ - 1; x >= 0; --x) {
+    horizon[x] = above;
+    above = std::max<std::int32_t>(above, depth[x]) - slowest;
+  }
+}
+
+// Whether something in front hides the point at `position` from either eye: the sight lines
+// rise by `step` a position until they reach the near plane. `obstacle`, the position that hid
+// the last hidden point, most often hides this one too; where nothing beyond the positions
+// looked at stands high enough (the horizons), the search stops.
+bool HsrRowMaker::Hidden(int position, double step, int& obstacle) const {
+  const std::uint16_t* depth = gridDepth_.data();
+  const std::int32_t* leftHorizon = leftHorizon_.data();
+  const std::int32_t* rightHorizon = rightHorizon_.data();
+  const double from = depth[position];
+  const int most = std::min(position, grid_ - 1 - position);
+  const int known = std::abs(obstacle - position);
+  if (obstacle >= 0 && known >= 1 && known <= most) {
+    const double line = from + known * step;
+    if (line < kHsrNear && depth[obstacle] >= line) return true;
+  }
+  for (int t = 1; t <= most; ++t) {
+    const double line = from + t * step;
+    if (line >= kHsrNear) return false;
+    if (depth[position - t] >= line) {
+      obstacle = position - t;
+      return true;
+    }
+    if (depth[position + t] >= line) {
+      obstacle = position + t;
+      return true;
+    }
+    if (leftHorizon[position - t] < line && rightHorizon[position + t] < line) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Each visible point links the two positions its eyes see it through, centred on it; linked
+// positions are kept as chains rising along the row, which a new link merges.
+void HsrRowMaker::Link() {
+  const std::uint16_t* depth = gridDepth_.data();
+  const std::int32_t* separation = separation_.data();
+  const std::int32_t* rightHorizon = rightHorizon_.data();
+  std::int32_t* leftHorizon = leftHorizon_.data();
+  std::int32_t* same = same_.data();
+  std::iota(same_.begin(), same_.end(), 0);
+  // Members in locals: the stores below could otherwise alias them and force reloads.
+  const double mu = geometry_.depthOfField;
+  const double stepScale = stepScale_;
+  const std::int32_t slowest = slowest_;
+  const int grid = grid_;
+  const int last = grid - 1;
+  std::int32_t above = -1;  // as in FindRightHorizons, for the positions to the left
+  int obstacle = -1;
+  for (int x = 0; x < grid; ++x) {
+    const int z = depth[x];
+    leftHorizon[x] = above;
+    const bool shaded = above >= z || rightHorizon[x] >= z;
+    above = std::max(above, z) - slowest;
+    const int s = separation[z];
+    int left = x - s / 2;
+    int right = left + s;
+    if (left < 0 || right > last || s == 0) continue;
+    if (shaded && Hidden(x, (2.0 * kHsrNear - mu * z) * stepScale, obstacle)) continue;
+    for (int k = same[left]; k != left && k != right; k = same[left]) {
+      if (k < right) {
+        left = k;
+      } else {
+        left = right;
+        right = k;
+      }
+    }
+    same[left] = right;
+  }
+}
+
+// From the right end leftwards, so that each linked position finds its partner's colour laid.
+void HsrRowMaker::LayColours(std::span<const std::uint32_t> pattern) {
+  const std::int32_t* same = same_.data();
+  std::uint32_t* colours = colours_.data();
+  const int n = geometry_.oversample;
+  const std::size_t repeat = pattern.size();
+  std::size_t index = static_cast<std::size_t>(geometry_.width - 1) % repeat;
+  for (int x = grid_ - 1; x >= 0;) {
+    const std::uint32_t own = pattern[index];
+    for (int k = 0; k < n; ++k, --x) {
+      const int partner = same[x];
+      colours[x] = partner == x ? own : colours[partner];
+    }
+    index = index == 0 ? repeat - 1 : index - 1;
+  }
+}
