@@ -12,6 +12,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_hsr_pattern.h"
+#include "app/cli_streams.h"
 #include "display/graphics.h"
 
 namespace {
@@ -123,6 +124,19 @@ std::string UsageLine(const CLI::App* app, const CLI::Error& error) {
   std::string command = app->get_name();
   for (const CLI::App* sub : app->get_subcommands()) command += " " + sub->get_name();
   return command + ": " + error.what() + " (see " + command + " --help)\n";
+}
+
+// --format png|bmp: the output's format whatever its name; for standard output (-) PNG without it.
+void AddFormat(CLI::App* command, std::optional<PictureKind>& format) {
+  command
+      ->add_option_function<std::string>(
+          "--format",
+          [&format](const std::string& text) {
+            format = text == "bmp" ? PictureKind::Bmp : PictureKind::Png;
+          },
+          "The output's format, png or bmp, whatever its name (for - , standard output: png "
+          "unless told)")
+      ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case));
 }
 
 void AddPicturePalette(CLI::App* command, PaletteChoice& palette, bool patternAllowed,
@@ -286,7 +300,9 @@ void AddHide(CLI::App& app, CommandLine& line) {
       app.add_subcommand("hide", "Hide a depth picture in a pattern and write the stereogram");
   line.hide = command;
   command
-      ->add_option("DEPTH", hide.depth, "Depth picture (BMP or PNG; white or a high index is near)")
+      ->add_option(
+          "DEPTH", hide.depth,
+          "Depth picture (BMP or PNG; white or a high index is near), or - for standard input")
       ->required();
   command
       ->add_option("PATTERN", hide.pattern,
@@ -294,7 +310,10 @@ void AddHide(CLI::App& app, CommandLine& line) {
                    "dots:COLOURS (2 to 256) or dots:grey")
       ->required()
       ->check(kPattern);
-  command->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp")->required();
+  command
+      ->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp, or - for standard output")
+      ->required();
+  AddFormat(command, hide.format);
   command
       ->add_option("--algorithm", hide.algorithm,
                    "HSR (the default: hidden surfaces removed, nothing shifted sideways), or "
@@ -388,7 +407,10 @@ void AddShape(CLI::App& app, CommandLine& line) {
   command->add_option("NAME", shape.name, NamesInWords(kShapes))
       ->required()
       ->transform(CLI::IsMember(NamesOf(kShapes), CLI::ignore_case));
-  command->add_option("OUTPUT", shape.output, "Output picture, .png or .bmp")->required();
+  command
+      ->add_option("OUTPUT", shape.output, "Output picture, .png or .bmp, or - for standard output")
+      ->required();
+  AddFormat(command, shape.format);
   line.sizeOption =
       command
           ->add_option("--size", line.size,
@@ -409,7 +431,11 @@ void AddPattern(CLI::App& app, CommandLine& line) {
   PatternOptions& pattern = line.patternOptions;
   line.pattern = app.add_subcommand(
       "pattern", "Make the random-dot pattern of keys G then P, 100 x 100 pixels");
-  line.pattern->add_option("OUTPUT", pattern.output, "Output picture, .png or .bmp")->required();
+  line.pattern
+      ->add_option("OUTPUT", pattern.output,
+                   "Output picture, .png or .bmp, or - for standard output")
+      ->required();
+  AddFormat(line.pattern, pattern.format);
   AddPicturePalette(line.pattern, pattern.palette, false,
                     "Colours: random:DEGREE (default random:8), grey or map:FILE");
   line.pattern->add_option("--seed", pattern.seed, "Seed of the dots and the palette")
@@ -530,7 +556,7 @@ int RunCommandLine(int argc, char** argv) {
   try {
     return RunParsedCommand(line);
   } catch (const CommandFailure& failure) {
-    std::fprintf(stderr, "vorlax: %s\n", failure.message.c_str());
+    std::fprintf(stderr, "vorlax: %s\n", WithShownNames(failure.message).c_str());
     return failure.code;
   }
 }

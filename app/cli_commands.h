@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli_files.h"
 #include "display/dialog_answers.h"
 #include "engine/algorithms.h"
 
@@ -52,6 +53,7 @@ struct HideOptions {
   GuideDots guideDots = GuideDots::None;
   std::optional<PictureSize> size;
   bool paletteGiven = false;  // --palette was given: a palette output however the pattern is
+  std::optional<PictureKind> format;  // --format: the output's, whatever its name
   bool invert = false;
   std::optional<int> mode;
   bool noCaption = false;
@@ -84,6 +86,7 @@ constexpr const Shape* FindShape(std::string_view name) {
 struct ShapeOptions {
   std::string name;  // a name of kShapes
   std::string output;
+  std::optional<PictureKind> format;
   int mode = 2;  // 640 x 480
   // A size of no video mode's: the shape drawn in the smallest mode that holds it (the largest
   // where none does) and scaled smoothly to it.
@@ -94,6 +97,7 @@ struct ShapeOptions {
 
 struct PatternOptions {
   std::string output;
+  std::optional<PictureKind> format;
   PaletteChoice palette{PaletteChoice::Source::Random, {}, 8};
   std::optional<std::uint64_t> seed;
 };

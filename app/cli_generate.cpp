@@ -9,6 +9,7 @@
 #include "app/cli_files.h"
 #include "app/cli_hsr_depth.h"
 #include "app/cli_hsr_output.h"
+#include "app/cli_streams.h"
 #include "bitmap/png_sink.h"
 #include "display/palette.h"
 #include "engine/hsr.h"
@@ -32,7 +33,7 @@ template <typename Make>
 void Generate(GeneratorRequest request, PictureKind kind, const std::string& output,
               const std::optional<std::uint64_t>& seed, const Make& make) {
   CommandConsole console;
-  TemporaryFile made(output);
+  TemporaryFile made(TemporaryBaseFor(output));
   PngRowSink png(output);
   request.fileName = made.Path();
   request.shownAs = output;
@@ -41,7 +42,7 @@ void Generate(GeneratorRequest request, PictureKind kind, const std::string& out
     StartAsFreshProgram();
     Seed(seed);
     make(request);
-    made.MoveInto(output);
+    Deliver(made, output);
   });
 }
 
@@ -50,8 +51,8 @@ void Generate(GeneratorRequest request, PictureKind kind, const std::string& out
 void GenerateScaled(GeneratorRequest request, PictureKind kind, const ShapeOptions& options,
                     const ShapeAnswers& answers) {
   CommandConsole console;
-  TemporaryFile drawn(options.output);
-  TemporaryFile made(options.output);
+  TemporaryFile drawn(TemporaryBaseFor(options.output));
+  TemporaryFile made(TemporaryBaseFor(options.output));
   request.fileName = drawn.Path();
   request.shownAs = options.output;
   RunInProgram(console, [&] {
@@ -72,14 +73,14 @@ void GenerateScaled(GeneratorRequest request, PictureKind kind, const ShapeOptio
       output.WriteRow(indexes);
     }
     output.Finish();
-    made.MoveInto(options.output);
+    Deliver(made, options.output);
   });
 }
 
 }  // namespace
 
 void RunShape(const ShapeOptions& options) {
-  const PictureKind kind = OutputPictureKind(options.output);
+  const PictureKind kind = OutputKind(options.output, options.format);
   const Shape* shape = FindShape(options.name);
   if (shape == nullptr) FailCommand("no shape is named " + options.name, 2);
   RequireOutputPlace(options.output);
@@ -98,7 +99,7 @@ void RunShape(const ShapeOptions& options) {
 }
 
 void RunPattern(const PatternOptions& options) {
-  const PictureKind kind = OutputPictureKind(options.output);
+  const PictureKind kind = OutputKind(options.output, options.format);
   if (options.palette.source == PaletteChoice::Source::Map) {
     RequireReadableFile(options.palette.mapFile);
     RequireOtherThan(options.output, options.palette.mapFile, "colour map");

@@ -11,6 +11,7 @@
 #include "app/cli_files.h"
 #include "app/cli_pictures.h"
 #include "app/cli_progress.h"
+#include "app/cli_streams.h"
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
 #include "bitmap/picture_headers.h"
@@ -131,9 +132,12 @@ VideoModeAnswer VideoModeOf(const std::optional<int>& mode) {
 }
 
 void RunHide(const HideOptions& options) {
-  const PictureKind kind = OutputPictureKind(options.output);
-  RequireReadableFile(options.depth);
-  RequireReadableFile(options.pattern);
+  const PictureKind kind = OutputKind(options.output, options.format);
+  RequireOneStandardInput(options.depth, options.pattern);
+  const InputFile depthFile(options.depth);
+  const InputFile patternFile(options.pattern);
+  RequireReadableFile(depthFile.Path());
+  RequireReadableFile(patternFile.Path());
   const bool mapped = options.palette.source == PaletteChoice::Source::Map;
   if (mapped) RequireReadableFile(options.palette.mapFile);
   RequireOutputPlace(options.output);
@@ -142,17 +146,18 @@ void RunHide(const HideOptions& options) {
   if (mapped) RequireOtherThan(options.output, options.palette.mapFile, "colour map");
 
   CommandConsole console;
-  TemporaryFile made(options.output);  // the hide's picture, moved into place when whole
+  // The hide's picture, moved into place when whole.
+  TemporaryFile made(TemporaryBaseFor(options.output));
   PictureWriter bmp(options.output);
   PngRowSink png(options.output);
   ProgressBar progress(options.output, !options.quiet);
 
   RunInProgram(console, [&] {
-    const HideInput pattern = ReadHideInput(options.pattern, PatternPicture);
+    const HideInput pattern = ReadHideInput(patternFile.Path(), PatternPicture);
     const std::int16_t patternWidth = Clamped16(pattern.Width());
     const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
-    const HideInput depth = ReadHideInput(options.depth, [depthMax](const PngPicture& picture) {
+    const HideInput depth = ReadHideInput(depthFile.Path(), [depthMax](const PngPicture& picture) {
       return DepthPicture(picture, depthMax);
     });
 
@@ -175,6 +180,6 @@ void RunHide(const HideOptions& options) {
     request.pattern = pattern.Handed();
     request.rowsMade = [&progress](int made, int rows) { progress.Update(made, rows); };
     CreateHiddenOutput(depth.name, pattern.name, made.Path(), request);
-    made.MoveInto(options.output);
+    Deliver(made, options.output);
   });
 }

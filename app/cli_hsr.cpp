@@ -15,6 +15,7 @@
 #include "app/cli_hsr_output.h"
 #include "app/cli_hsr_pattern.h"
 #include "app/cli_progress.h"
+#include "app/cli_streams.h"
 #include "bitmap/picture_writer.h"
 #include "display/palette.h"
 #include "engine/hide.h"
@@ -170,10 +171,13 @@ double HsrDepthOfField(double zScale) {
 }
 
 void RunHsrHide(const HideOptions& options) {
-  const PictureKind kind = OutputPictureKind(options.output);
+  const PictureKind kind = OutputKind(options.output, options.format);
   const std::optional<DotsChoice> dots = ParseDots(options.pattern);
-  RequireReadableFile(options.depth);
-  if (!dots) RequireReadableFile(options.pattern);
+  RequireOneStandardInput(options.depth, dots ? "" : options.pattern);
+  const InputFile depthFile(options.depth);
+  const InputFile patternFile(dots ? "" : options.pattern);
+  RequireReadableFile(depthFile.Path());
+  if (!dots) RequireReadableFile(patternFile.Path());
   const bool mapped = options.palette.source == PaletteChoice::Source::Map;
   if (mapped) RequireReadableFile(options.palette.mapFile);
   RequireOutputPlace(options.output);
@@ -182,7 +186,7 @@ void RunHsrHide(const HideOptions& options) {
   if (mapped) RequireOtherThan(options.output, options.palette.mapFile, "colour map");
 
   CommandConsole console;  // terminating signals stop the run between batches
-  TemporaryFile made(options.output);
+  TemporaryFile made(TemporaryBaseFor(options.output));
   ProgressBar progress(options.output, !options.quiet);
 
   RunInProgram(console, [&] {
@@ -196,13 +200,13 @@ void RunHsrHide(const HideOptions& options) {
     const auto repeat = static_cast<int>(std::lround(planes.far));
     const bool indexedOutput = kind == PictureKind::Bmp || options.paletteGiven;
     const HsrPattern pattern =
-        dots
-            ? MakeDotsPattern(*dots, repeat,
-                              options.seed ? *options.seed
-                                           : static_cast<std::uint64_t>(Random(1 << 30)) << 30 |
-                                                 static_cast<std::uint64_t>(Random(1 << 30)))
-            : LoadHsrPattern(options.pattern, options.patternWidth.value_or(repeat), indexedOutput);
-    DepthRows depth(OpenDepthSource(options.depth), options.size, options.invert);
+        dots ? MakeDotsPattern(*dots, repeat,
+                               options.seed ? *options.seed
+                                            : static_cast<std::uint64_t>(Random(1 << 30)) << 30 |
+                                                  static_cast<std::uint64_t>(Random(1 << 30)))
+             : LoadHsrPattern(patternFile.Path(), options.patternWidth.value_or(repeat),
+                              indexedOutput);
+    DepthRows depth(OpenDepthSource(depthFile.Path()), options.size, options.invert);
 
     HsrGeometry geometry;
     geometry.width = depth.Width();
@@ -244,6 +248,6 @@ void RunHsrHide(const HideOptions& options) {
       progress.Update(batch.first + batch.count, height);
     });
     output.Finish();
-    made.MoveInto(options.output);
+    Deliver(made, options.output);
   });
 }

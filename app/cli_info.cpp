@@ -5,6 +5,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_files.h"
+#include "app/cli_streams.h"
 #include "bitmap/file_report.h"
 #include "bitmap/png_file.h"
 #include "shell/console.h"
@@ -71,7 +72,9 @@ void WriteStandardOutput(const std::string& text) {
 
 }  // namespace
 
-void RunInfo(const std::string& file) {
+void RunInfo(const std::string& name) {
+  const InputFile input(name);
+  const std::string& file = input.Path();
   RequireReadableFile(file);
   CommandConsole console;
   std::string report;
@@ -85,5 +88,5 @@ void RunInfo(const std::string& file) {
     ReportBmpFile(ProgramFileName(file), text);
     report = text.Text();
   });
-  WriteStandardOutput(report);
+  WriteStandardOutput(WithShownNames(report));
 }
