@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bitmap/png_rows.h"
 #include "bitmap/row_reader.h"
 #include "platform/files.h"
 #include "shell/refusal.h"
@@ -69,26 +70,6 @@ PngPicture HeaderOf(std::string_view name, spng_ctx* context) {
   return picture;
 }
 
-// Samples of one stored row: packed most significant bits first below 8 bits, big-endian at 16.
-void UnpackRow(const std::uint8_t* row, PngPicture& picture, std::size_t start) {
-  const std::size_t count =
-      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.Channels());
-  const int depth = picture.bitDepth;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint16_t value = 0;
-    if (depth == 16) {
-      value = static_cast<std::uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
-    } else if (depth == 8) {
-      value = row[i];
-    } else {
-      const std::size_t bit = i * static_cast<std::size_t>(depth);
-      const int shift = 8 - depth - static_cast<int>(bit % 8);
-      value = static_cast<std::uint16_t>((row[bit / 8] >> shift) & ((1 << depth) - 1));
-    }
-    picture.samples[start + i] = value;
-  }
-}
-
 }  // namespace
 
 int PngPicture::Channels() const {
@@ -126,43 +107,21 @@ PngPicture ReadPngHeader(std::string_view name) {
 }
 
 PngPicture ReadPngFile(std::string_view name) {
-  const std::vector<std::uint8_t> bytes = FileBytes(name);
-  const Context context = Decoder(name, bytes);
-  PngPicture picture = HeaderOf(name, context.get());
-  if (picture.width > kMaxWidth) {
-    RefuseOperation(std::string(name) + " is " + std::to_string(picture.width) +
-                    " pixels wide: pictures must be 1 to " + std::to_string(kMaxWidth) +
-                    " pixels wide");
-  }
+  // Read a row at a time, so that every check of the row reader holds here too: CRCs, palette
+  // indexes within PLTE, ancillary chunks skipped unread.
+  PngRowReader reader(name, kMaxWidth);
+  PngPicture picture = reader.Header();
   const std::int64_t samples =
       static_cast<std::int64_t>(picture.width) * picture.height * picture.Channels();
   if (samples > kMaxPngSamples) {
     RefuseOperation(std::string(name) + " is too large: " + std::to_string(picture.width) + " x " +
                     std::to_string(picture.height) + " pixels");
   }
-
-  std::size_t size = 0;
-  if (const int error = spng_decoded_image_size(context.get(), SPNG_FMT_RAW, &size)) {
-    RefusePng(name, error);
-  }
-  std::vector<std::uint8_t> raw(size);
-  // Samples as stored: no gamma, no expansion of palettes or small depths.
-  if (const int error = spng_decode_image(context.get(), raw.data(), raw.size(), SPNG_FMT_RAW, 0)) {
-    RefusePng(name, error);
-  }
   const std::size_t rowSamples =
       static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.Channels());
-  const std::size_t rowBytes = size / static_cast<std::size_t>(picture.height);
-  // The unpacking reads whole rows of packed samples; a decoder that laid them out otherwise
-  // would have them read out of place.
-  if (rowBytes * static_cast<std::size_t>(picture.height) != size ||
-      rowBytes * 8 < rowSamples * static_cast<std::size_t>(picture.bitDepth)) {
-    RefuseOperation(std::string(name) + ": its rows were decoded in an unexpected layout");
-  }
   picture.samples.assign(static_cast<std::size_t>(samples), 0);
-  for (int y = 0; y < picture.height; ++y) {
-    const auto row = static_cast<std::size_t>(y);
-    UnpackRow(raw.data() + row * rowBytes, picture, row * rowSamples);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+    reader.NextRow(std::span(picture.samples).subspan(y * rowSamples, rowSamples));
   }
   return picture;
 }

@@ -386,6 +386,10 @@ TEST(PngRowReader, RefusesWhatIsNoUsablePng) {
     const std::string outcome = Outcome([&] { AllRows(c.file, c.maxWidth); });
     EXPECT_EQ(outcome.substr(0, c.reason.size()), c.reason) << c.file << ": " << outcome;
   }
+  // The whole-picture reader of the interactive program's algorithms refuses them alike.
+  for (const char* file : {"crc.png", "index.png", "short.png"}) {
+    EXPECT_EQ(Outcome([&] { ReadPngFile(file); }).rfind(std::string(file) + noPng, 0), 0u) << file;
+  }
   EXPECT_EQ(Outcome([] { AllRows("good.png", 13); }), "read");
   EXPECT_EQ(Outcome([] { AllRows("missing.png"); }), "Runtime error 2: cannot open missing.png");
 }
