@@ -11,6 +11,7 @@
 #include "app/cli_files.h"
 #include "app/cli_pictures.h"
 #include "app/cli_progress.h"
+#include "app/cli_spool.h"
 #include "app/cli_streams.h"
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
@@ -149,7 +150,6 @@ void RunHide(const HideOptions& options) {
   // The hide's picture, moved into place when whole.
   TemporaryFile made(TemporaryBaseFor(options.output));
   PictureWriter bmp(options.output);
-  PngRowSink png(options.output);
   ProgressBar progress(options.output, !options.quiet);
 
   RunInProgram(console, [&] {
@@ -157,9 +157,10 @@ void RunHide(const HideOptions& options) {
     const std::int16_t patternWidth = Clamped16(pattern.Width());
     const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
-    const HideInput depth = ReadHideInput(depthFile.Path(), [depthMax](const PngPicture& picture) {
-      return DepthPicture(picture, depthMax);
-    });
+    // A PNG depth picture goes to the hide as a BMP made a row at a time.
+    std::optional<DepthSpool> spool;
+    if (IsPngFile(depthFile.Path())) spool.emplace(depthFile.Path(), depthMax);
+    const HideInput depth{spool ? spool->Path() : ProgramFileName(depthFile.Path()), std::nullopt};
 
     StartAsFreshProgram();
     CurrentSettings.Algorithm = options.algorithm;
@@ -175,11 +176,18 @@ void RunHide(const HideOptions& options) {
     }
     HideRequest request;
     request.answers = {VideoModeOf(options.mode), ColoursOf(options.palette)};
-    request.sink = kind == PictureKind::Png ? static_cast<RowSink*>(&png) : &bmp;
+    request.sink = &bmp;
     request.input = depth.Handed();
     request.pattern = pattern.Handed();
     request.rowsMade = [&progress](int made, int rows) { progress.Update(made, rows); };
-    CreateHiddenOutput(depth.name, pattern.name, made.Path(), request);
+    if (kind == PictureKind::Png) {
+      // The BMP the hide writes, made a PNG a row at a time once it is whole.
+      TemporaryFile rows(TemporaryBaseFor(options.output));
+      CreateHiddenOutput(depth.name, pattern.name, rows.Path(), request);
+      ConvertBmpToPng(rows.Path(), made.Path(), options.output);
+    } else {
+      CreateHiddenOutput(depth.name, pattern.name, made.Path(), request);
+    }
     Deliver(made, options.output);
   });
 }

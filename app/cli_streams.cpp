@@ -58,6 +58,10 @@ void CopyAll(int from, int to, const std::string& shown, const std::string& copy
 
 }  // namespace
 
+void NoteShownName(const std::string& path, const std::string& shown) {
+  Copies().emplace_back(path, shown);
+}
+
 bool IsStandardStream(const std::string& name) {
   return name == "-";
 }

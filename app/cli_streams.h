@@ -46,5 +46,8 @@ void Deliver(TemporaryFile& made, const std::string& output);
 // unless --format says BMP).
 PictureKind OutputKind(const std::string& output, const std::optional<PictureKind>& format);
 
+// Messages name the file at `path` (a temporary file of the program's) as `shown`.
+void NoteShownName(const std::string& path, const std::string& shown);
+
 // `message` with every temporary copy's path replaced by the name the user gave.
 std::string WithShownNames(std::string message);

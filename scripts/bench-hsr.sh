@@ -4,7 +4,8 @@
 # that only decodes the depth PNG row by row and encodes the very rows of the output with the same
 # PNG settings. Each figure is the median of RUNS runs, side by side in one sitting; the ratio is
 # printed next to its target. Then the widest pictures the command line makes (32768 pixels) at
-# two heights, with their peak memory, which must not grow with the height.
+# two heights, and PNG to PNG hides of 4096 and 65536 rows, with their peak memory, which must
+# not grow with the height.
 #
 #   scripts/bench-hsr.sh [build dir, default build-bench]    RUNS=n sets the number of runs (9),
 #                                                             TMPDIR the folder it works in
@@ -70,6 +71,23 @@ echo "  32768 x 4096: $tall KiB peak, $tall_ms ms"
 awk -v t="$tall" -v s="$short" 'BEGIN { verdict = "independent of the height"
   if (t > s * 1.1 + 1024) verdict = "GROWS WITH THE HEIGHT"
   printf "  peak memory %s\n", verdict }'
+
+# PNG to PNG at two heights, with HSR and with the interactive program's SYMM: peak memory in
+# KiB, which must be the same within a few MB.
+"$build/make_bench_input" TALL.png 4096 65536
+png_peak() {
+  /usr/bin/time -f '%M' -o peak.txt "$build/vorlax" hide "$1" PT1.BMP PEAK.png -q "${@:2}" \
+    >/dev/null 2>errors.txt || { cat errors.txt >&2; return 1; }
+  cat peak.txt
+}
+for algorithm in HSR SYMM; do
+  square=$(png_peak DEPTH.png --algorithm "$algorithm")
+  tall=$(png_peak TALL.png --algorithm "$algorithm")
+  awk -v a="$algorithm" -v s="$square" -v t="$tall" 'BEGIN { verdict = "the same"
+    if (t > s + 4096) verdict = "GROWS WITH THE HEIGHT"
+    printf "  %s PNG to PNG peak memory: %d KiB at 4096 x 4096, %d KiB at 4096 x 65536 (%s)\n",
+           a, s, t, verdict }'
+done
 
 # The engine alone, one core (Google Benchmark): output pixels a second against the floor of 300 M.
 if [ -x "$build/bench_engine_bench" ]; then
