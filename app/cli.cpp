@@ -392,6 +392,14 @@ void AddHide(CLI::App& app, CommandLine& line) {
                                       "(default: the depth picture's)")
                      ->check(SizeValidator(kMaxCommandHeight)));
   command->add_flag("-q,--quiet", hide.quiet, "No progress bar");
+  command->footer(
+      "Limits: HSR reads PNG depth pictures a row at a time, up to 32768 pixels wide, and makes "
+      "outputs up to 32768 wide (--size up to 1048576 rows; a BMP output at most 2 GiB), its "
+      "memory a few rows whatever the height; patterns and BMP depth pictures are read whole, "
+      "at most 64 Mi pixels (BMP up to 4096 wide). The seven take pictures up to 4096 pixels "
+      "wide; a PNG depth picture at most 2 GiB as an 8-bit BMP (524287 rows at 4096 wide), a "
+      "PNG pattern at most 2^28 samples. An interlaced PNG is decoded whole: at most 2^28 "
+      "samples.");
 }
 
 void AddInfo(CLI::App& app, CommandLine& line) {

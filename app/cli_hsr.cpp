@@ -16,6 +16,7 @@
 #include "app/cli_hsr_pattern.h"
 #include "app/cli_progress.h"
 #include "app/cli_streams.h"
+#include "bitmap/picture_limits.h"
 #include "bitmap/picture_writer.h"
 #include "display/palette.h"
 #include "engine/hide.h"
@@ -76,8 +77,9 @@ Palette OutputColours(const HideOptions& options, const HsrPattern& pattern) {
 void RequireBmpSize(const std::string& output, int width, int height) {
   const std::int64_t bytes = PaddedRowBytes(width) * height + kStandardRowsOffset;
   if (bytes > INT32_MAX) {
-    RefuseOperation(output + ": a BMP of " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels is beyond its 2 GiB (write a .png)");
+    RefuseOperation(TooLargeWords(output, width, height,
+                                  (INT32_MAX - kStandardRowsOffset) / PaddedRowBytes(width)) +
+                    " of a BMP, which holds at most 2 GiB (write a .png)");
   }
 }
 

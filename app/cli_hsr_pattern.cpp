@@ -9,6 +9,7 @@
 #include "app/cli_files.h"
 #include "app/cli_pictures.h"
 #include "bitmap/picture_headers.h"
+#include "bitmap/picture_limits.h"
 #include "bitmap/png_file.h"
 #include "bitmap/png_rows.h"
 #include "bitmap/row_source.h"
@@ -37,9 +38,9 @@ std::uint64_t Mixed(std::uint64_t value) {
 
 void RequireSize(const std::string& name, std::int64_t width, std::int64_t height) {
   if (width * height > kMaxPatternPixels) {
-    RefuseOperation(name + " is too large for a pattern: " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels (at most " +
-                    std::to_string(kMaxPatternPixels) + " pixels)");
+    RefuseOperation(
+        TooLargeWords(name, width, height, kMaxPatternPixels / std::max<std::int64_t>(width, 1)) +
+        " (pictures read whole: patterns, BMP depth pictures)");
   }
 }
 

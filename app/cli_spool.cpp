@@ -13,6 +13,7 @@
 #include "app/cli_pictures.h"
 #include "app/cli_streams.h"
 #include "bitmap/bmp.h"
+#include "bitmap/picture_limits.h"
 #include "bitmap/picture_writer.h"
 #include "bitmap/png_rows.h"
 #include "bitmap/row_reader.h"
@@ -41,10 +42,8 @@ DepthSpool::DepthSpool(const std::string& png, int depthMax) {
   const int height = row.height;
   const std::int64_t bytes = PaddedRowBytes(row.width) * height + kStandardRowsOffset;
   if (bytes > INT32_MAX) {
-    RefuseOperation(png + " is too large: " + std::to_string(row.width) + " x " +
-                    std::to_string(height) + " pixels: at most " +
-                    std::to_string((INT32_MAX - kStandardRowsOffset) / PaddedRowBytes(row.width)) +
-                    " rows at this width");
+    RefuseOperation(TooLargeWords(png, row.width, height,
+                                  (INT32_MAX - kStandardRowsOffset) / PaddedRowBytes(row.width)));
   }
   std::string pattern = TemporaryFolder() + "/vorlax-depth-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bitmap/picture_limits.h"
 #include "bitmap/png_rows.h"
 #include "bitmap/row_reader.h"
 #include "platform/files.h"
@@ -114,8 +115,9 @@ PngPicture ReadPngFile(std::string_view name) {
   const std::int64_t samples =
       static_cast<std::int64_t>(picture.width) * picture.height * picture.Channels();
   if (samples > kMaxPngSamples) {
-    RefuseOperation(std::string(name) + " is too large: " + std::to_string(picture.width) + " x " +
-                    std::to_string(picture.height) + " pixels");
+    RefuseOperation(
+        TooLargeWords(name, picture.width, picture.height,
+                      kMaxPngSamples / (std::int64_t{picture.width} * picture.Channels())));
   }
   const std::size_t rowSamples =
       static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.Channels());

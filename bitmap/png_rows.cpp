@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bitmap/picture_limits.h"
 #include "platform/files.h"
 #include "shell/refusal.h"
 
@@ -230,8 +231,10 @@ struct PngRowReader::State {
     const std::int64_t samples =
         static_cast<std::int64_t>(picture.width) * picture.height * picture.Channels();
     if (samples > kMaxPngSamples) {
-      RefuseOperation(name + " is too large: " + std::to_string(picture.width) + " x " +
-                      std::to_string(picture.height) + " pixels");
+      RefuseOperation(
+          TooLargeWords(name, picture.width, picture.height,
+                        kMaxPngSamples / (std::int64_t{picture.width} * picture.Channels())) +
+          " (an interlaced picture is decoded whole)");
     }
     // Deflate makes at most 1032 bytes of each byte it is given: a file too short to hold the
     // picture ends early, and is told so before its picture's memory is taken.

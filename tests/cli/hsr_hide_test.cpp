@@ -239,6 +239,14 @@ TEST_F(HsrHideTest, SizeScalesTheDepthPictureUpToTheWidestPosters) {
   const CliOutcome wider = RunVorlaxCommand("hide small.png dots poster.bmp --size 32769x6");
   EXPECT_EQ(wider.code, 2);
   EXPECT_NE(wider.err.find("1 to 32768"), std::string::npos) << wider.err;
+  // A BMP holds 2 GiB: the refusal says how many rows fit, before any is made.
+  const CliOutcome tall = RunVorlaxCommand("hide small.png dots tall.bmp --size 32768x70000");
+  EXPECT_EQ(tall.code, 1);
+  EXPECT_NE(tall.err.find("tall.bmp is too large: 32768 x 70000 pixels: at most 65535 rows at "
+                          "this width"),
+            std::string::npos)
+      << tall.err;
+  EXPECT_FALSE(HasTemporaryFiles());
 }
 
 TEST_F(HsrHideTest, OptionsOfTheOtherAlgorithmsAndBadValuesAreUsageErrors) {
