@@ -62,6 +62,8 @@ bench: deps-bench
 	  fi; \
 	done
 	bash scripts/bench-screens.sh build-bench
+	@# Batches of whole runs side by side, as scripts make many pictures (8 or more cores).
+	bash scripts/bench-batch.sh build-bench
 
 # Fuzzing the BMP reader, then the PNG row reader, with libFuzzer for FUZZ_SECONDS each; not part
 # of `make test`. New inputs gather in build-fuzz/corpus and build-fuzz/png-corpus, crashes in

@@ -3,9 +3,13 @@
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,20 +114,60 @@ const CLI::Validator kZScale(
     },
     "0..2");
 
-// Seeds as the digits of a whole number: the unsigned parse would take "-1" as the largest.
+// Seeds as the digits of a whole number that fits: the unsigned parse would take "-1" as the
+// largest, and a number beyond the largest as the largest.
 const CLI::Validator kSeed(
     [](std::string& text) -> std::string {
-      const bool digits =
-          !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-      return digits ? std::string() : "a whole number from 0 expected, not '" + text + "'";
+      std::uint64_t seed = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, error] = std::from_chars(text.data(), end, seed);
+      const bool fits = !text.empty() && text.front() != '-' && error == std::errc() && stop == end;
+      return fits ? std::string()
+                  : "a whole number from 0 to " +
+                        std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                        " expected, not '" + text + "'";
     },
     "N");
 
-// One line, naming the command: "vorlax hide: --zscale: ... (see vorlax hide --help)".
-std::string UsageLine(const CLI::App* app, const CLI::Error& error) {
+// A whole number of low .. high as the option reads it. An option whose range the command
+// decides later (--repeat) names the range only for a number beyond the type's.
+CLI::Validator WholeNumber(int low, int high, bool rangeShown = true) {
+  return CLI::Validator(
+      [low, high, rangeShown](std::string& text) -> std::string {
+        long long value = 0;
+        const bool number = CLI::detail::lexical_cast(text, value);
+        if (number && value >= low && value <= high) return {};
+        const std::string range =
+            number || rangeShown ? " from " + std::to_string(low) + " to " + std::to_string(high)
+                                 : "";
+        return "a whole number" + range + " expected, not '" + text + "'";
+      },
+      "INT");
+}
+
+// "vorlax" and the command given, as every message of the command starts.
+std::string CommandWords(const CLI::App* app) {
   std::string command = app->get_name();
   for (const CLI::App* sub : app->get_subcommands()) command += " " + sub->get_name();
+  return command;
+}
+
+// One line, naming the command: "vorlax hide: --zscale: ... (see vorlax hide --help)".
+std::string UsageLine(const CLI::App* app, const CLI::Error& error) {
+  const std::string command = CommandWords(app);
   return command + ": " + error.what() + " (see " + command + " --help)\n";
+}
+
+// What was written to standard output (help, a report, a picture) reached it: a full disk fails
+// the run as it fails other tools, not with status 0 and the text lost. `earlierCause`: the
+// error of a write that failed before, which a flush of nothing left does not repeat.
+bool StandardOutputWritten(const std::string& command, int earlierCause) {
+  errno = 0;  // the stream's own write sets it where that fails
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
+  const int cause = errno != 0 ? errno : earlierCause != 0 ? earlierCause : EIO;
+  std::fprintf(stderr, "%s: write error: %s\n", command.c_str(), std::strerror(cause));
+  return false;
 }
 
 // --format png|bmp: the output's format whatever its name; for standard output (-) PNG without it.
@@ -176,7 +220,14 @@ struct CommandLine {
 
   CLI::App* map = nullptr;
   MapOptions mapOptions;
+
+  bool quietAsked = false;  // -q of the commands that show no progress bar anyway
 };
+
+// -q everywhere, so that scripts may give it to every command; only hide has a bar to leave out.
+void AddQuiet(CLI::App* command, bool& quiet) {
+  command->add_flag("-q,--quiet", quiet, "No progress bar (this command shows none)");
+}
 
 // The algorithms --algorithm takes: the command line's own first, then the program's seven.
 std::vector<std::string> AlgorithmNames() {
@@ -332,13 +383,13 @@ void AddHide(CLI::App& app, CommandLine& line) {
                    "HSR: the far plane's separation in pixels, 2 to 8192 (default: from --dpi "
                    "and --eye-separation). The others: the repeat width, brought into 30 .. the "
                    "pattern's width (default: the pattern's width)")
-      ->check(CLI::Range(-32768, 32767));
+      ->check(WholeNumber(-32768, 32767, false));
   command->add_flag("--invert", hide.invert, "Inverted depth (view style INVERT)");
   command
       ->add_option("--mode", hide.mode,
                    "Video mode 0..6 whose caption size is used (default: the one the "
                    "video mode menu proposes; HSR: one in proportion to the picture)")
-      ->check(CLI::Range(0, kVideoModeCount - 1));
+      ->check(WholeNumber(0, kVideoModeCount - 1));
   command->add_flag("--no-caption", hide.noCaption, "No caption in the bottom fifth");
   AddPicturePalette(command, hide.palette, true,
                     "Colours: pattern (default), grey, map:FILE or random:DEGREE (0..8); with "
@@ -353,13 +404,13 @@ void AddHide(CLI::App& app, CommandLine& line) {
           ->add_option("--depth-max", hide.depthMax,
                        "Not with HSR: the depth of white in a grey or colour PNG depth picture, "
                        "0..255 (default: a third of the repeat width)")
-          ->check(CLI::Range(0, 255));
+          ->check(WholeNumber(0, 255));
   auto& only = line.hsrOnly;
   only.push_back(command
                      ->add_option("--oversample", hide.oversample,
                                   "HSR: links on a grid N times finer, for N times more depth "
                                   "levels, 1 to 8 (default 1)")
-                     ->check(CLI::Range(1, 8)));
+                     ->check(WholeNumber(1, 8)));
   only.push_back(command
                      ->add_option("--dpi", line.dpi,
                                   "HSR: dots per inch of the picture as it is viewed, 10 to "
@@ -377,7 +428,7 @@ void AddHide(CLI::App& app, CommandLine& line) {
                      ->add_option("--pattern-width", hide.patternWidth,
                                   "HSR: the pattern scaled to N pixels wide, its aspect kept "
                                   "(default: the far plane's separation, 120 at 96 dpi)")
-                     ->check(CLI::Range(1, kMaxCommandWidth)));
+                     ->check(WholeNumber(1, kMaxCommandWidth)));
   only.push_back(command
                      ->add_flag("--guide-dots{above}", line.guideDots,
                                 "HSR: two dots one far separation apart centred above the "
@@ -405,6 +456,7 @@ void AddHide(CLI::App& app, CommandLine& line) {
 void AddInfo(CLI::App& app, CommandLine& line) {
   line.info = app.add_subcommand("info", "Report a file's headers and palette, as key I does");
   line.info->add_option("FILE", line.infoFile, "A BMP or PNG file")->required();
+  AddQuiet(line.info, line.quietAsked);
 }
 
 void AddShape(CLI::App& app, CommandLine& line) {
@@ -428,11 +480,12 @@ void AddShape(CLI::App& app, CommandLine& line) {
                            " wide, drawn in the smallest mode that holds it and scaled smoothly")
           ->check(SizeValidator(kMaxCommandHeight));
   CLI::Option* mode = command->add_option("--mode", line.shapeMode, "Video mode 0..6 of that size")
-                          ->check(CLI::Range(0, kVideoModeCount - 1));
+                          ->check(WholeNumber(0, kVideoModeCount - 1));
   line.sizeOption->excludes(mode);
   line.textOption =
       command->add_option("--text", shape.text, "The message's text (default VORLAX)");
   command->add_option("--seed", shape.seed, "Seed of the columns and the palette")->check(kSeed);
+  AddQuiet(command, line.quietAsked);
 }
 
 void AddPattern(CLI::App& app, CommandLine& line) {
@@ -448,6 +501,7 @@ void AddPattern(CLI::App& app, CommandLine& line) {
                     "Colours: random:DEGREE (default random:8), grey or map:FILE");
   line.pattern->add_option("--seed", pattern.seed, "Seed of the dots and the palette")
       ->check(kSeed);
+  AddQuiet(line.pattern, line.quietAsked);
 }
 
 void AddMap(CLI::App& app, CommandLine& line) {
@@ -457,6 +511,7 @@ void AddMap(CLI::App& app, CommandLine& line) {
                    "Output colour map file (for instance NEW.MAP)")
       ->required();
   line.map->add_option("--seed", line.mapOptions.seed, "Seed of the colours")->check(kSeed);
+  AddQuiet(line.map, line.quietAsked);
 }
 
 int HideUsage(const std::string& words) {
@@ -555,16 +610,19 @@ int RunCommandLine(int argc, char** argv) {
   AddPattern(app, line);
   AddMap(app, line);
 
+  int status = 0;
+  int writeCause = 0;
   try {
     app.parse(argc, argv);
+    status = RunParsedCommand(line);
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? 0 : kUsageStatus;
-  }
-  try {
-    return RunParsedCommand(line);
+    errno = 0;  // the help and the version end with a flush
+    status = app.exit(error) == 0 ? 0 : kUsageStatus;
+    writeCause = errno;
   } catch (const CommandFailure& failure) {
-    std::fprintf(stderr, "vorlax: %s\n", WithShownNames(failure.message).c_str());
+    std::fprintf(stderr, "%s: %s\n", CommandWords(&app).c_str(),
+                 WithShownNames(failure.message).c_str());
     return failure.code;
   }
+  return status == 0 && !StandardOutputWritten(CommandWords(&app), writeCause) ? 1 : status;
 }

@@ -1,8 +1,10 @@
 #include "app/cli_pictures.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,9 +58,23 @@ struct QuantiserParts {
   std::unique_ptr<liq_result, QuantiserFree> result;
 };
 
+// libimagequant spreads its work over OpenMP threads, as many as there are cores. For the
+// patterns the command line reduces one thread is as quick, and runs side by side (xargs -P)
+// then do not each take every core and slow one another down; the result is the same. The
+// user's OMP_NUM_THREADS is kept. The runtime is the one libimagequant brought in, found in the
+// process: the setting holds for the calling thread, read by the library's parallel loops.
+void OneQuantiserThread() {
+  if (std::getenv("OMP_NUM_THREADS") != nullptr) return;
+  using SetThreads = void (*)(int);
+  if (const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
+    set(1);
+  }
+}
+
 // Colour pixels (RGBA, alpha 255) as indexes into at most 256 colours.
 void Quantise(const std::vector<std::uint8_t>& rgba, int width, int height,
               std::vector<std::uint8_t>& indices, Palette& palette) {
+  OneQuantiserThread();
   QuantiserParts parts;
   parts.attr.reset(liq_attr_create());
   if (!parts.attr || liq_set_max_colors(parts.attr.get(), kPaletteEntries) != LIQ_OK) {

@@ -208,7 +208,7 @@ TEST_F(CliTest, FailuresWithFilesSayWhichAndWhyAndLeaveNothing) {
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("vorlax: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("vorlax hide: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(".vorlax-"), std::string::npos) << "a temporary name: " << run.err;
     EXPECT_EQ(FolderEntries(), before);

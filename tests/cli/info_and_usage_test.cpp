@@ -1,6 +1,8 @@
 // vorlax info against key I, and the command line's usage: help, version, usage errors.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,7 @@ TEST_F(CliTest, InfoOfAFileThatIsNoPictureFails) {
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("vorlax info: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
   }
 }
@@ -126,13 +129,33 @@ const UsageCase kUsageErrors[] = {
     {"hide TORUS.BMP PT1.BMP OUT.PNG --zscale=-1", "--zscale"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --zscale inf", "--zscale"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --repeat 40000", "--repeat"},
-    {"hide TORUS.BMP PT1.BMP OUT.PNG --repeat wide", "--repeat"},
-    {"hide TORUS.BMP PT1.BMP OUT.PNG --mode 7", "--mode"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --repeat wide",
+     "--repeat: a whole number expected, not 'wide'"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --repeat 40000",
+     "--repeat: a whole number from -32768 to 32767 expected, not '40000'"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --mode 7", "--mode: a whole number from 0 to 6 expected"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --mode two", "--mode: a whole number from 0 to 6 expected"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --oversample 1.5",
+     "--oversample: a whole number from 1 to 8 expected, not '1.5'"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --pattern-width 0",
+     "--pattern-width: a whole number from 1 to 32768 expected"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --pattern-width many",
+     "--pattern-width: a whole number from 1 to 32768 expected"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --palette sepia", "--palette"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --palette random:9", "--palette"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --palette map:", "--palette"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --seed -1", "--seed"},
-    {"hide TORUS.BMP PT1.BMP OUT.PNG --depth-max 256", "--depth-max"},
+    // One beyond the largest seed, 2^64 - 1, which the unsigned parse would take as the largest.
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --seed 18446744073709551616",
+     "--seed: a whole number from 0 to 18446744073709551615 expected, not "
+     "'18446744073709551616'"},
+    {"shape sphere OUT.PNG --seed 99999999999999999999", "vorlax shape: --seed: a whole number"},
+    {"pattern OUT.PNG --seed 99999999999999999999", "vorlax pattern: --seed: a whole number"},
+    {"map NEW.MAP --seed 99999999999999999999", "vorlax map: --seed: a whole number"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --depth-max 256",
+     "--depth-max: a whole number from 0 to 255 expected"},
+    {"hide TORUS.BMP PT1.BMP OUT.PNG --depth-max deep",
+     "--depth-max: a whole number from 0 to 255 expected, not 'deep'"},
     {"hide TORUS.BMP PT1.BMP OUT.PNG --invert=maybe", "--invert"},
     {"info", "vorlax info: FILE is required"},
     {"shape cube OUT.PNG", "vorlax shape: NAME"},
@@ -140,6 +163,7 @@ const UsageCase kUsageErrors[] = {
     {"shape sphere OUT.PNG --size big", "--size: a size WxH"},
     {"shape sphere OUT.PNG --size 320x200 --mode 0", "--size excludes --mode"},
     {"shape sphere OUT.PNG --text Hi", "--text is for the message shape only"},
+    {"shape sphere OUT.PNG --mode 0.5", "vorlax shape: --mode: a whole number from 0 to 6"},
     {"shape sphere OUT.JPG", "OUT.JPG: the output must be named .png or .bmp"},
     {"pattern OUT.PNG --palette pattern", "--palette"},
     {"map", "vorlax map: OUTPUT is required"},
@@ -176,6 +200,51 @@ TEST_F(CliTest, HelpAndVersion) {
   ASSERT_EQ(RunVorlaxCommand("hide --algorithm=ltr TORUS.BMP --zscale 0.5 PT1.BMP A.BMP").code, 0);
   ASSERT_EQ(RunVorlaxCommand("hide TORUS.BMP PT1.BMP B.BMP --algorithm LTR --zscale=0.5").code, 0);
   EXPECT_EQ(ReadFileBytes("A.BMP"), ReadFileBytes("B.BMP"));
+}
+
+// The largest seed is taken, and is a seed of its own: not the same as the one below it.
+TEST_F(CliTest, TheLargestSeedIsTaken) {
+  ASSERT_EQ(RunVorlaxCommand("map TOP.MAP --seed 18446744073709551615").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("map BELOW.MAP --seed 18446744073709551614").code, 0);
+  EXPECT_NE(ReadFileBytes("TOP.MAP"), ReadFileBytes("BELOW.MAP"));
+}
+
+// -q is taken by every command, so that one script may give it to each; those without a
+// progress bar make the same file with it as without.
+TEST_F(CliTest, EveryCommandTakesQuiet) {
+  const char* const runs[][2] = {
+      {"shape sphere A.BMP --seed 5", "shape sphere B.BMP --seed 5 -q"},
+      {"pattern A.BMP --seed 5", "pattern B.BMP --seed 5 --quiet"},
+      {"map A.BMP --seed 5", "map B.BMP --seed 5 -q"},
+  };
+  for (const auto& [plain, quiet] : runs) {
+    SCOPED_TRACE(quiet);
+    ASSERT_EQ(RunVorlaxCommand(plain).code, 0);
+    const CliOutcome run = RunVorlaxCommand(quiet);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes("A.BMP"), ReadFileBytes("B.BMP"));
+  }
+  const CliOutcome plain = RunVorlaxCommand("info PT1.BMP");
+  const CliOutcome quiet = RunVorlaxCommand("info -q PT1.BMP");
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, plain.out);
+}
+
+// Help and version to a full disk fail as other tools do: status 1 and one line naming the
+// cause, not status 0 with the text lost.
+TEST_F(CliTest, HelpAndVersionToAFullDiskFail) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const char* const runs[][2] = {
+      {"--help", "vorlax: "}, {"--version", "vorlax: "}, {"hide --help", "vorlax hide: "}};
+  for (const auto& [arguments, prefix] : runs) {
+    SCOPED_TRACE(arguments);
+    const int code = ShellStatus(Quoted(VORLAX_BINARY) + " " + arguments +
+                                 " < /dev/null > /dev/full 2> cli.err");
+    const std::string err = ReadTextFile("cli.err");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err, std::string(prefix) + "write error: " + std::strerror(ENOSPC) + "\n");
+  }
 }
 
 // The command line's drivers, built in, are the shipped driver files.
