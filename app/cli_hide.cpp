@@ -159,7 +159,10 @@ void RunHide(const HideOptions& options) {
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
     // A PNG depth picture goes to the hide as a BMP made a row at a time.
     std::optional<DepthSpool> spool;
-    if (IsPngFile(depthFile.Path())) spool.emplace(depthFile.Path(), depthMax);
+    if (IsPngFile(depthFile.Path())) {
+      progress.Phase("reading " + ShownInputName(options.depth));
+      spool.emplace(depthFile.Path(), depthMax);
+    }
     const HideInput depth{spool ? spool->Path() : ProgramFileName(depthFile.Path()), std::nullopt};
 
     StartAsFreshProgram();
@@ -184,6 +187,7 @@ void RunHide(const HideOptions& options) {
       // The BMP the hide writes, made a PNG a row at a time once it is whole.
       TemporaryFile rows(TemporaryBaseFor(options.output));
       CreateHiddenOutput(depth.name, pattern.name, rows.Path(), request);
+      progress.Phase("writing " + options.output);
       ConvertBmpToPng(rows.Path(), made.Path(), options.output);
     } else {
       CreateHiddenOutput(depth.name, pattern.name, made.Path(), request);

@@ -201,6 +201,7 @@ void RunHsrHide(const HideOptions& options) {
     const HsrPlanes planes = HsrPlanesOf(options);
     const auto repeat = static_cast<int>(std::lround(planes.far));
     const bool indexedOutput = kind == PictureKind::Bmp || options.paletteGiven;
+    if (!dots) progress.Phase("reading " + ShownInputName(options.pattern));
     const HsrPattern pattern =
         dots ? MakeDotsPattern(*dots, repeat,
                                options.seed ? *options.seed
