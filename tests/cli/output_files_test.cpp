@@ -80,6 +80,7 @@ const MadeOutput kMadeOutputs[] = {
     {"hide TORUS.BMP PT1.BMP", "OUT.BMP"},
     {"shape sphere --size 320x200", "OUT.BMP"},
     {"pattern", "OUT.PNG"},
+    {"map", "OUT.MAP"},
 };
 
 // A replaced output keeps the old file's permissions and group, not the mode a new file gets;
@@ -154,10 +155,11 @@ TEST_F(CliTest, LinksAtTheOutputNameKeepWhatTheyPointTo) {
 // and named on standard error.
 TEST_F(UserOutputTest, ATemporaryFileThatCannotBeRemovedIsEmptiedAndNamed) {
   WriteLargeDepth("LARGE.BMP");
-  const std::string run = "(" + As() + Quoted(VORLAX_BINARY) +
-                          " hide --algorithm SYMM LARGE.BMP PT1.BMP mine/OUT.BMP & run=$!; "
-                          "until ls -A mine | grep -q vorlax-; do :; done; kill -STOP $run; "
-                          "chmod 555 mine; kill -CONT $run; wait $run) > cli.out 2> cli.err";
+  const std::string run =
+      "(" + As() + Quoted(VORLAX_BINARY) +
+      " hide --algorithm SYMM LARGE.BMP PT1.BMP mine/OUT.BMP & run=$!; "
+      "until ls -A mine | grep -q vorlax- || ! kill -0 $run; do :; done; kill -STOP $run; "
+      "chmod 555 mine; kill -CONT $run; wait $run) > cli.out 2> cli.err";
   const int code = ShellStatus(run);
   const std::string err = ReadTextFile("cli.err");
   const std::vector<std::string> left = FolderEntries("mine");
@@ -212,10 +214,11 @@ TEST_F(CliTest, EverySignalThatEndsARunLeavesNothing) {
   for (const char* algorithm : {"SYMM", "HSR"}) {
     for (const EndingSignal& ending : signals) {
       SCOPED_TRACE(std::string(algorithm) + " " + ending.name);
-      const int code = ShellStatus("(" + Quoted(VORLAX_BINARY) + " hide --algorithm " + algorithm +
-                                   " LARGE.BMP PT1.BMP OUT.BMP & run=$!; "
-                                   "until ls -A | grep -q vorlax-; do :; done; kill -" +
-                                   ending.name + " $run; wait $run) > cli.out 2> cli.err");
+      const int code =
+          ShellStatus("(" + Quoted(VORLAX_BINARY) + " hide --algorithm " + algorithm +
+                      " LARGE.BMP PT1.BMP OUT.BMP & run=$!; "
+                      "until ls -A | grep -q vorlax- || ! kill -0 $run; do :; done; kill -" +
+                      ending.name + " $run; wait $run) > cli.out 2> cli.err");
       const std::string err = ReadTextFile("cli.err");
       EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
       // The HSR rows' own check of the signal reports Ctrl-C's status for every signal.
