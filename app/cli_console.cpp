@@ -1,5 +1,7 @@
 #include "app/cli_console.h"
 
+#include <signal.h>
+
 #include <exception>
 
 #include "display/driver_file.h"
@@ -12,8 +14,6 @@
 #include "shell/settings.h"
 
 namespace {
-
-constexpr int kInterruptedStatus = 130;  // as shells report a command ended by Ctrl-C
 
 std::string DosErrorWords(int number) {
   switch (number) {
@@ -48,7 +48,7 @@ std::string RunTimeErrorMessage(const ProgramExit& exit) {
 }  // namespace
 
 CommandConsole::CommandConsole() {
-  CatchEndSignals();
+  CatchEndSignals(EndSignals::Command);
 }
 
 CommandConsole::~CommandConsole() {
@@ -67,6 +67,12 @@ int CommandConsole::PollKey(const TextScreen&) {
 
 bool CommandConsole::BreakPending() {
   return EndSignalArrived();
+}
+
+int InterruptedStatus() {
+  const int number = EndSignalNumber();
+  // As shells report a command that a signal ended; Ctrl-C's, too, when none was seen.
+  return number == 0 ? 128 + SIGINT : 128 + number;
 }
 
 void FailCommand(std::string message, int code) {
@@ -91,7 +97,7 @@ void RunInProgram(CommandConsole& console, const std::function<void()>& work) {
     if (console.Waited()) {
       failure = CommandFailure{"internal error: the operation waited for a key"};
     } else if (exit.code == 255) {
-      failure = CommandFailure{"interrupted", kInterruptedStatus};
+      failure = CommandFailure{"interrupted", InterruptedStatus()};
     } else {
       failure = CommandFailure{RunTimeErrorMessage(exit)};
     }

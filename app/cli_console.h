@@ -11,7 +11,8 @@
 
 class CommandConsole : public ConsoleBackend {
  public:
-  // Terminating signals end the operation as Ctrl-Break does while the console exists.
+  // Terminating signals (SIGQUIT and SIGPIPE among them) end the operation as Ctrl-Break does
+  // while the console exists.
   CommandConsole();
   ~CommandConsole() override;
   CommandConsole(const CommandConsole&) = delete;
@@ -51,6 +52,8 @@ struct CommandFailure {
   int code = 1;
 };
 [[noreturn]] void FailCommand(std::string message, int code = 1);
+// The status of a command that a terminating signal ended: 128 and the signal's number.
+int InterruptedStatus();
 
 // Runs `work`, which starts the program's part with StartAsFreshProgram, with `console` and no
 // picture. The program's own run-time errors and refusals become a CommandFailure; files made under

@@ -14,13 +14,16 @@ void RequireReadableFile(const std::string& name);
 // The output is not this input (by device and inode, however the names are spelt), and is no
 // folder, so that the run cannot replace what it reads.
 void RequireOtherThan(const std::string& output, const std::string& input, std::string_view role);
+// The output is no folder, and no file that the user could not write (which would be replaced).
 void RequireOutputPlace(const std::string& output);
 
 // A name that the program's files take as the named file: "NUL" alone would be its null device.
 std::string ProgramFileName(const std::string& name);
 
-// A new empty file beside `output` (".NAME.vorlax-XXXXXX" in the output's folder), with the
-// permissions a new file gets; removed when the object goes, unless it was moved into place.
+// A new empty file beside `output` (".NAME.vorlax-XXXXXX" in the output's folder, NAME cut short
+// where it would be too long), with the permissions of the file it replaces or those a new file
+// gets; removed when the object goes, unless it was moved into place. What cannot be removed is
+// emptied and named on standard error.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& output);
@@ -33,6 +36,7 @@ class TemporaryFile {
   void MoveInto(const std::string& output);
 
  private:
+  std::string output_;
   std::string path_;
   bool moved_ = false;
 };

@@ -33,6 +33,17 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// For writing, without waiting: a pipe that nobody reads fails at once (ENXIO) rather than
+// holding the program in its open before anything is shown. Writes then block as usual.
+int OpenForWriting(const std::string& name, int flags) {
+  const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) static_cast<void>(::fcntl(fd, F_SETFL, status & ~O_NONBLOCK));
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool IsNulName(std::string_view name) {
@@ -97,7 +108,7 @@ void BinaryFile::OpenRead(std::string_view name) {
 void BinaryFile::Create(std::string_view name, std::string_view shownAs) {
   Reset(name, true, shownAs);
   if (!nul_) {
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = OpenForWriting(name_, O_TRUNC);
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", shown_);
     regular_ = IsRegularFile(fd_);
   }
@@ -107,7 +118,7 @@ void BinaryFile::Create(std::string_view name, std::string_view shownAs) {
 void BinaryFile::CreateOver(std::string_view name, std::string_view shownAs) {
   Reset(name, true, shownAs);
   if (!nul_) {
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = OpenForWriting(name_, 0);
     if (fd_ < 0) RunTimeError(OpenErrorNumber(errno, name_, kDosAccessDenied), "create", shown_);
     // Only a regular file has an end to cut; a device or a pipe is written as it comes.
     regular_ = IsRegularFile(fd_);
