@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kBatchRows = 16;
-constexpr int kInterruptedStatus = 130;
 
 int Luma(const RGBQUAD& entry) {
   return 299 * entry.rgbRed + 587 * entry.rgbGreen + 114 * entry.rgbBlue;
@@ -115,7 +114,7 @@ class HsrRun {
     std::function<void(int, int)> work;
     int made = 0;
     for (int k = 0; made < rows; k ^= 1) {
-      if (EndSignalArrived()) FailCommand("interrupted", kInterruptedStatus);
+      if (EndSignalArrived()) FailCommand("interrupted", InterruptedStatus());
       Batch& batch = batches_[static_cast<std::size_t>(k)];
       batch.first = strip + made;
       batch.count = std::min(kBatchRows, rows - made);
@@ -125,7 +124,13 @@ class HsrRun {
       made += batch.count;
       work = [this, &batch, strip](int item, int thread) { MakeRow(batch, item, thread, strip); };
       pool_.Start(batch.count, work);
-      if (pending != nullptr) write(*pending);
+      try {
+        if (pending != nullptr) write(*pending);
+      } catch (...) {
+        // The threads still make this batch's rows in memory the unwinding frees.
+        pool_.Wait();
+        throw;
+      }
       pool_.Wait();
       pending = &batch;
     }

@@ -23,15 +23,13 @@
 
 namespace {
 
-constexpr int kInterruptedStatus = 130;
-
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 void PollStop() {
-  if (EndSignalArrived()) FailCommand("interrupted", kInterruptedStatus);
+  if (EndSignalArrived()) FailCommand("interrupted", InterruptedStatus());
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ bool WriteAll(int fd, const char* data, std::size_t count) {
 void CopyAll(int from, int to, const std::string& shown, const std::string& copy) {
   std::vector<char> block(kBlock);
   for (;;) {
-    if (EndSignalArrived()) FailCommand("interrupted", 130);
+    if (EndSignalArrived()) FailCommand("interrupted", InterruptedStatus());
     const ssize_t got = ::read(from, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailCommand("cannot read " + shown + ": " + std::strerror(errno));
@@ -161,7 +161,7 @@ void Deliver(TemporaryFile& made, const std::string& output) {
     made.MoveInto(output);
     return;
   }
-  if (EndSignalArrived()) FailCommand("interrupted", 130);
+  if (EndSignalArrived()) FailCommand("interrupted", InterruptedStatus());
   if (!CopyToStandardOutput(made.Path())) {
     FailCommand("cannot write to standard output: " + std::string(std::strerror(errno)));
   }

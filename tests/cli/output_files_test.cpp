@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The command's word of a command line: "hide" of "hide --algorithm SYMM ...".
+std::string CommandOf(const std::string& arguments) {
+  return arguments.substr(0, arguments.find(' '));
+}
+
 mode_t ModeOf(const std::string& name) {
   struct stat info {};
   EXPECT_EQ(::lstat(name.c_str(), &info), 0) << name;
@@ -122,8 +127,8 @@ TEST_F(UserOutputTest, AReadOnlyOutputIsRefusedBeforeAnyWork) {
     ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
     const CliOutcome refused = RunAsUser(std::string(made.command) + " " + output);
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.err,
-              "vorlax: " + output + ": cannot replace it: it is read-only (permission denied)\n");
+    EXPECT_EQ(refused.err, "vorlax " + CommandOf(made.command) + ": " + output +
+                               ": cannot replace it: it is read-only (permission denied)\n");
     EXPECT_EQ(ReadTextFile(output), "old picture");
     EXPECT_FALSE(HasTemporaryFiles("mine"));
 
@@ -221,11 +226,7 @@ TEST_F(CliTest, EverySignalThatEndsARunLeavesNothing) {
                       ending.name + " $run; wait $run) > cli.out 2> cli.err");
       const std::string err = ReadTextFile("cli.err");
       EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
-      // The HSR rows' own check of the signal reports Ctrl-C's status for every signal.
-      if (std::string(algorithm) == "SYMM") {
-        EXPECT_EQ(code, 128 + ending.number) << err;
-      }
-      EXPECT_NE(code, 0);
+      EXPECT_EQ(code, 128 + ending.number) << err;
       EXPECT_FALSE(fs::exists("OUT.BMP"));
       EXPECT_FALSE(HasTemporaryFiles());
     }
@@ -251,6 +252,7 @@ TEST_F(CliTest, AFullDiskNamesTheOutput) {
       {"SYMM", "WAVES.PNG", "DOTS.PNG", "OUT.BMP"}, {"SYMM", "WAVES.PNG", "PT1.BMP", "OUT.PNG"},
       {"SYMM", "WAVES.BMP", "DOTS.PNG", "OUT.PNG"}, {"SYMM", "WAVES.BMP", "PT1.BMP", "OUT.BMP"},
       {"HSR", "WAVES.PNG", "DOTS.PNG", "OUT.PNG"},  {"HSR", "WAVES.BMP", "PT1.BMP", "OUT.PNG"},
+      {"HSR", "WAVES.PNG", "DOTS.PNG", "OUT.BMP"},
   };
   for (const FullDiskCase& c : cases) {
     SCOPED_TRACE(std::string(c.algorithm) + " " + c.depth + " " + c.pattern + " " + c.output);
@@ -258,7 +260,7 @@ TEST_F(CliTest, AFullDiskNamesTheOutput) {
     const CliOutcome outcome = RunVorlaxCommand(std::string("hide --algorithm ") + c.algorithm +
                                                 " " + c.depth + " " + c.pattern + " " + output);
     EXPECT_EQ(outcome.code, 1) << outcome.err;
-    EXPECT_EQ(outcome.err, "vorlax: cannot write " + output +
+    EXPECT_EQ(outcome.err, "vorlax hide: cannot write " + output +
                                ": write error (the disk is full, or the file too large) "
                                "(run-time error 101)\n");
     EXPECT_TRUE(FolderEntries("disk").empty());
