@@ -58,7 +58,10 @@ HsrRowMaker::HsrRowMaker(const HsrGeometry& geometry) : geometry_(geometry) {
   }
   separation_.resize(kHsrNear + 1);
   for (int depth = 0; depth <= kHsrNear; ++depth) {
-    separation_[static_cast<std::size_t>(depth)] = HsrSeparation(geometry, depth);
+    const int s = HsrSeparation(geometry, depth);
+    separation_[static_cast<std::size_t>(depth)] = s;
+    widestHalf_ = std::max(widestHalf_, s / 2);
+    widestRest_ = std::max(widestRest_, s - s / 2);
   }
   const auto size = static_cast<std::size_t>(grid_);
   if (geometry.oversample > 1) gridDepth_.resize(size);
@@ -222,21 +225,25 @@ void HsrRowMaker::FindRightHorizons() {
   }
 }
 
+// Whether the position that hid the last hidden point, `obstacle`, hides the point at `position`
+// too, as it most often does: the test the link loop makes before any search.
+inline bool ObstacleHides(const std::uint16_t* depth, int last, int position, double step,
+                          int obstacle) {
+  const int known = std::abs(obstacle - position);
+  if (obstacle < 0 || known < 1 || known > std::min(position, last - position)) return false;
+  const double line = depth[position] + known * step;
+  return line < kHsrNear && depth[obstacle] >= line;
+}
+
 // Whether something in front hides the point at `position` from either eye: the sight lines
-// rise by `step` a position until they reach the near plane. `obstacle`, the position that hid
-// the last hidden point, most often hides this one too; where nothing beyond the positions
-// looked at stands high enough (the horizons), the search stops.
+// rise by `step` a position until they reach the near plane. Where nothing beyond the positions
+// looked at stands high enough (the horizons), the search stops; `obstacle` takes what hid it.
 bool HsrRowMaker::Hidden(int position, double step, int& obstacle) const {
   const std::uint16_t* depth = depth_;
   const std::int32_t* leftHorizon = leftHorizon_.data();
   const std::int32_t* rightHorizon = rightHorizon_.data();
   const double from = depth[position];
   const int most = std::min(position, grid_ - 1 - position);
-  const int known = std::abs(obstacle - position);
-  if (obstacle >= 0 && known >= 1 && known <= most) {
-    const double line = from + known * step;
-    if (line < kHsrNear && depth[obstacle] >= line) return true;
-  }
   for (int t = 1; t <= most; ++t) {
     const double line = from + t * step;
     if (line >= kHsrNear) return false;
@@ -271,34 +278,44 @@ void HsrRowMaker::Link() {
   const int last = grid - 1;
   std::int32_t above = -1;  // as in FindRightHorizons, for the positions to the left
   int obstacle = -1;
-  for (int x = 0; x < grid; ++x) {
-    const int z = depth[x];
-    leftHorizon[x] = above;
-    const bool shaded = above >= z || rightHorizon[x] >= z;
-    above = std::max(above, z) - slowest;
-    const int s = separation[z];  // never below 0
-    int left = x - static_cast<int>(static_cast<unsigned>(s) / 2);
-    int right = left + s;
-    if ((left | (last - right)) < 0) continue;  // a partner beyond either end
-    // A link of no separation changes nothing, but must not move the obstacle either.
-    if (shaded && (s == 0 || Hidden(x, (2.0 * kHsrNear - mu * z) * stepScale, obstacle))) {
-      continue;
-    }
-    int k = same[left];
-    if (k == left) {  // most often: nothing linked there yet
-      same[left] = right;
-      continue;
-    }
-    for (; k != left && k != right; k = same[left]) {
-      if (k < right) {
-        left = k;
-      } else {
-        left = right;
-        right = k;
+  // Between the ends every partner lies inside the row: no test for it there.
+  const auto run = [&]<bool kNearEnd>(int begin, int end) {
+    for (int x = begin; x < end; ++x) {
+      const int z = depth[x];
+      leftHorizon[x] = above;
+      const bool shaded = above >= z || rightHorizon[x] >= z;
+      above = std::max(above, z) - slowest;
+      const int s = separation[z];  // never below 0
+      int left = x - static_cast<int>(static_cast<unsigned>(s) / 2);
+      int right = left + s;
+      if (kNearEnd && (left | (last - right)) < 0) continue;  // a partner beyond either end
+      if (shaded) {
+        // A link of no separation changes nothing, but must not move the obstacle either.
+        if (s == 0) continue;
+        const double step = (2.0 * kHsrNear - mu * z) * stepScale;
+        if (ObstacleHides(depth, last, x, step, obstacle) || Hidden(x, step, obstacle)) continue;
       }
+      int k = same[left];
+      if (k == left) {  // most often: nothing linked there yet
+        same[left] = right;
+        continue;
+      }
+      for (; k != left && k != right; k = same[left]) {
+        if (k < right) {
+          left = k;
+        } else {
+          left = right;
+          right = k;
+        }
+      }
+      same[left] = right;
     }
-    same[left] = right;
-  }
+  };
+  const int inFrom = std::min(widestHalf_, grid);
+  const int inTo = std::max(inFrom, grid - widestRest_);
+  run.template operator()<true>(0, inFrom);
+  run.template operator()<false>(inFrom, inTo);
+  run.template operator()<true>(inTo, grid);
 }
 
 // From the right end leftwards, so that each linked position finds its partner's colour laid.
