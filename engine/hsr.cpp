@@ -183,6 +183,8 @@ void HsrRowMaker::SpreadDepth(std::span<const std::uint16_t> depth) {
   }
 }
 
+namespace {
+
 // A point at depth z is hidden when some position t away stands at or above z + t step (its
 // sight line there), and step is never below slowest_: so where every position to one side
 // stands below z + t slowest_, none there hides it. The most any of them stands above that line
@@ -205,7 +207,9 @@ std::int32_t HorizonBlock(const std::uint16_t* depth, std::int32_t* horizon, int
   return std::max(own[kHorizonBlock], above - kHorizonBlock * slowest);
 }
 
-// The positions to the right, right to left (the left side's follow in the pass that links). The
+}  // namespace
+
+// The positions to the right, right to left (the left side's come in the pass that links). The
 // same pass leaves every position unlinked, taking its colour from itself.
 void HsrRowMaker::FindRightHorizons() {
   const std::uint16_t* depth = depth_;
@@ -225,15 +229,18 @@ void HsrRowMaker::FindRightHorizons() {
   }
 }
 
+namespace {
+
 // Whether the position that hid the last hidden point, `obstacle`, hides the point at `position`
 // too, as it most often does: the test the link loop makes before any search.
-inline bool ObstacleHides(const std::uint16_t* depth, int last, int position, double step,
-                          int obstacle) {
+bool ObstacleHides(const std::uint16_t* depth, int last, int position, double step, int obstacle) {
   const int known = std::abs(obstacle - position);
   if (obstacle < 0 || known < 1 || known > std::min(position, last - position)) return false;
   const double line = depth[position] + known * step;
   return line < kHsrNear && depth[obstacle] >= line;
 }
+
+}  // namespace
 
 // Whether something in front hides the point at `position` from either eye: the sight lines
 // rise by `step` a position until they reach the near plane. Where nothing beyond the positions
