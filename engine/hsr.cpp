@@ -1,9 +1,9 @@
 #include "engine/hsr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
-#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -58,10 +58,13 @@ HsrRowMaker::HsrRowMaker(const HsrGeometry& geometry) : geometry_(geometry) {
   }
   separation_.resize(kHsrNear + 1);
   for (int depth = 0; depth <= kHsrNear; ++depth) {
-    separation_[static_cast<std::size_t>(depth)] = HsrSeparation(geometry, depth);
+    const int s = HsrSeparation(geometry, depth);
+    separation_[static_cast<std::size_t>(depth)] = s;
+    widestHalf_ = std::max(widestHalf_, s / 2);
+    widestRest_ = std::max(widestRest_, s - s / 2);
   }
   const auto size = static_cast<std::size_t>(grid_);
-  gridDepth_.resize(size);
+  if (geometry.oversample > 1) gridDepth_.resize(size);
   leftHorizon_.resize(size);
   rightHorizon_.resize(size);
   same_.resize(size);
@@ -75,6 +78,10 @@ void HsrRowMaker::MakeIndexed(std::span<const std::uint16_t> depth,
   MakeColours(depth, pattern);
   const int n = geometry_.oversample;
   const std::uint32_t* colours = colours_.data() + n / 2;
+  if (n == 1) {  // a loop the compiler can widen
+    for (std::size_t x = 0; x < out.size(); ++x) out[x] = static_cast<std::uint8_t>(colours[x]);
+    return;
+  }
   for (std::size_t x = 0; x < out.size(); ++x) {
     out[x] = static_cast<std::uint8_t>(colours[x * static_cast<std::size_t>(n)]);
   }
@@ -119,7 +126,11 @@ void HsrRowMaker::MakeColours(std::span<const std::uint16_t> depth,
   SpreadDepth(depth);
   FindRightHorizons();
   Link();
-  LayColours(pattern);
+  if (geometry_.oversample == 1) {
+    LayPixels(pattern);
+  } else {
+    LayColours(pattern);
+  }
 }
 
 // Pixel x's centre is grid position x N + N / 2; between centres the depth runs straight, and
@@ -140,12 +151,14 @@ void SpreadOn(std::span<const std::uint16_t> depth, std::uint16_t* grid, std::ui
 }
 
 void HsrRowMaker::SpreadDepth(std::span<const std::uint16_t> depth) {
+  if (geometry_.oversample == 1) {
+    depth_ = depth.data();
+    return;
+  }
   std::uint16_t* grid = gridDepth_.data();
   std::uint16_t* end = grid + grid_;
+  depth_ = grid;
   switch (geometry_.oversample) {
-    case 1:
-      std::copy(depth.begin(), depth.end(), grid);
-      break;
     case 2:
       SpreadOn<2>(depth, grid, end);
       break;
@@ -170,37 +183,74 @@ void HsrRowMaker::SpreadDepth(std::span<const std::uint16_t> depth) {
   }
 }
 
+namespace {
+
 // A point at depth z is hidden when some position t away stands at or above z + t step (its
-// sight line there), and step is never below slowest_: so where every position to the right
-// stands below z + t slowest_, none hides it. The most any of them stands above that line
-// follows for every position from one pass, right to left (and for the left side, in the pass
-// that links).
+// sight line there), and step is never below slowest_: so where every position to one side
+// stands below z + t slowest_, none there hides it. The most any of them stands above that line
+// follows for every position from one pass along the row from that side's far end: each position
+// takes `above`, then above = max(above, depth) - slowest. Blocks of kHorizonBlock positions
+// (`stride` apart) split each block's own part from what enters it, so that the chain through
+// `above` takes one step a block, not one a position.
+constexpr int kHorizonBlock = 8;
+
+std::int32_t HorizonBlock(const std::uint16_t* depth, std::int32_t* horizon, int stride,
+                          std::int32_t slowest, std::int32_t above) {
+  std::array<std::int32_t, kHorizonBlock + 1> own{};
+  own[0] = -(1 << 30);  // below anything `above` can be
+  for (int k = 0; k < kHorizonBlock; ++k) {
+    own[k + 1] = std::max<std::int32_t>(own[k], depth[k * stride]) - slowest;
+  }
+  for (int k = 0; k < kHorizonBlock; ++k) {
+    horizon[k * stride] = std::max(own[k], above - k * slowest);
+  }
+  return std::max(own[kHorizonBlock], above - kHorizonBlock * slowest);
+}
+
+}  // namespace
+
+// The positions to the right, right to left (the left side's come in the pass that links). The
+// same pass leaves every position unlinked, taking its colour from itself.
 void HsrRowMaker::FindRightHorizons() {
-  const std::uint16_t* depth = gridDepth_.data();
+  const std::uint16_t* depth = depth_;
   std::int32_t* horizon = rightHorizon_.data();
+  std::int32_t* same = same_.data();
   const std::int32_t slowest = slowest_;
   std::int32_t above = -1;  // nothing stands right of the last position
-  for (int x = grid_ - 1; x >= 0; --x) {
+  int x = grid_ - 1;
+  for (; x >= kHorizonBlock - 1; x -= kHorizonBlock) {
+    above = HorizonBlock(depth + x, horizon + x, -1, slowest, above);
+    for (int k = 0; k < kHorizonBlock; ++k) same[x - k] = x - k;
+  }
+  for (; x >= 0; --x) {
     horizon[x] = above;
+    same[x] = x;
     above = std::max<std::int32_t>(above, depth[x]) - slowest;
   }
 }
 
+namespace {
+
+// Whether the position that hid the last hidden point, `obstacle`, hides the point at `position`
+// too, as it most often does: the test the link loop makes before any search.
+bool ObstacleHides(const std::uint16_t* depth, int last, int position, double step, int obstacle) {
+  const int known = std::abs(obstacle - position);
+  if (obstacle < 0 || known < 1 || known > std::min(position, last - position)) return false;
+  const double line = depth[position] + known * step;
+  return line < kHsrNear && depth[obstacle] >= line;
+}
+
+}  // namespace
+
 // Whether something in front hides the point at `position` from either eye: the sight lines
-// rise by `step` a position until they reach the near plane. `obstacle`, the position that hid
-// the last hidden point, most often hides this one too; where nothing beyond the positions
-// looked at stands high enough (the horizons), the search stops.
+// rise by `step` a position until they reach the near plane. Where nothing beyond the positions
+// looked at stands high enough (the horizons), the search stops; `obstacle` takes what hid it.
 bool HsrRowMaker::Hidden(int position, double step, int& obstacle) const {
-  const std::uint16_t* depth = gridDepth_.data();
+  const std::uint16_t* depth = depth_;
   const std::int32_t* leftHorizon = leftHorizon_.data();
   const std::int32_t* rightHorizon = rightHorizon_.data();
   const double from = depth[position];
   const int most = std::min(position, grid_ - 1 - position);
-  const int known = std::abs(obstacle - position);
-  if (obstacle >= 0 && known >= 1 && known <= most) {
-    const double line = from + known * step;
-    if (line < kHsrNear && depth[obstacle] >= line) return true;
-  }
   for (int t = 1; t <= most; ++t) {
     const double line = from + t * step;
     if (line >= kHsrNear) return false;
@@ -222,12 +272,11 @@ bool HsrRowMaker::Hidden(int position, double step, int& obstacle) const {
 // Each visible point links the two positions its eyes see it through, centred on it; linked
 // positions are kept as chains rising along the row, which a new link merges.
 void HsrRowMaker::Link() {
-  const std::uint16_t* depth = gridDepth_.data();
+  const std::uint16_t* depth = depth_;
   const std::int32_t* separation = separation_.data();
   const std::int32_t* rightHorizon = rightHorizon_.data();
   std::int32_t* leftHorizon = leftHorizon_.data();
   std::int32_t* same = same_.data();
-  std::iota(same_.begin(), same_.end(), 0);
   // Members in locals: the stores below could otherwise alias them and force reloads.
   const double mu = geometry_.depthOfField;
   const double stepScale = stepScale_;
@@ -236,26 +285,44 @@ void HsrRowMaker::Link() {
   const int last = grid - 1;
   std::int32_t above = -1;  // as in FindRightHorizons, for the positions to the left
   int obstacle = -1;
-  for (int x = 0; x < grid; ++x) {
-    const int z = depth[x];
-    leftHorizon[x] = above;
-    const bool shaded = above >= z || rightHorizon[x] >= z;
-    above = std::max(above, z) - slowest;
-    const int s = separation[z];
-    int left = x - s / 2;
-    int right = left + s;
-    if (left < 0 || right > last || s == 0) continue;
-    if (shaded && Hidden(x, (2.0 * kHsrNear - mu * z) * stepScale, obstacle)) continue;
-    for (int k = same[left]; k != left && k != right; k = same[left]) {
-      if (k < right) {
-        left = k;
-      } else {
-        left = right;
-        right = k;
+  // Between the ends every partner lies inside the row: no test for it there.
+  const auto run = [&]<bool kNearEnd>(int begin, int end) {
+    for (int x = begin; x < end; ++x) {
+      const int z = depth[x];
+      leftHorizon[x] = above;
+      const bool shaded = above >= z || rightHorizon[x] >= z;
+      above = std::max(above, z) - slowest;
+      const int s = separation[z];  // never below 0
+      int left = x - static_cast<int>(static_cast<unsigned>(s) / 2);
+      int right = left + s;
+      if (kNearEnd && (left | (last - right)) < 0) continue;  // a partner beyond either end
+      if (shaded) {
+        // A link of no separation changes nothing, but must not move the obstacle either.
+        if (s == 0) continue;
+        const double step = (2.0 * kHsrNear - mu * z) * stepScale;
+        if (ObstacleHides(depth, last, x, step, obstacle) || Hidden(x, step, obstacle)) continue;
       }
+      int k = same[left];
+      if (k == left) {  // most often: nothing linked there yet
+        same[left] = right;
+        continue;
+      }
+      for (; k != left && k != right; k = same[left]) {
+        if (k < right) {
+          left = k;
+        } else {
+          left = right;
+          right = k;
+        }
+      }
+      same[left] = right;
     }
-    same[left] = right;
-  }
+  };
+  const int inFrom = std::min(widestHalf_, grid);
+  const int inTo = std::max(inFrom, grid - widestRest_);
+  run.template operator()<true>(0, inFrom);
+  run.template operator()<false>(inFrom, inTo);
+  run.template operator()<true>(inTo, grid);
 }
 
 // From the right end leftwards, so that each linked position finds its partner's colour laid.
@@ -272,5 +339,23 @@ void HsrRowMaker::LayColours(std::span<const std::uint32_t> pattern) {
       colours[x] = partner == x ? own : colours[partner];
     }
     index = index == 0 ? repeat - 1 : index - 1;
+  }
+}
+
+// At one grid position a pixel: the pattern walked backwards a repeat at a time, with no test for
+// its wrap in the loop.
+void HsrRowMaker::LayPixels(std::span<const std::uint32_t> pattern) {
+  const std::int32_t* same = same_.data();
+  std::uint32_t* colours = colours_.data();
+  const std::uint32_t* own = pattern.data();
+  const int repeat = static_cast<int>(pattern.size());
+  int x = grid_ - 1;
+  for (int first = x % repeat; x >= 0; first = repeat - 1) {
+    const int offset = first - x;  // the pattern's colour at x is own[x + offset]
+    for (const int stop = std::max(-offset, 0); x >= stop; --x) {
+      const int partner = same[x];
+      const std::uint32_t linked = colours[partner];
+      colours[x] = partner == x ? own[x + offset] : linked;
+    }
   }
 }

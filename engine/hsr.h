@@ -55,6 +55,7 @@ class HsrRowMaker {
   bool Hidden(int position, double step, int& obstacle) const;
   void Link();
   void LayColours(std::span<const std::uint32_t> pattern);
+  void LayPixels(std::span<const std::uint32_t> pattern);  // at oversample 1
 
   HsrGeometry geometry_;
   int grid_ = 0;  // grid positions in a row
@@ -62,7 +63,11 @@ class HsrRowMaker {
   double stepScale_ = 0.0;    // 0 with no depth of field
   std::int32_t slowest_ = 0;  // a whole number of depth units no sight line rises slower than
   std::vector<std::int32_t> separation_;  // by depth, kHsrNear + 1 entries, on the grid
-  std::vector<std::uint16_t> gridDepth_;  // the row's depth on the grid
+  // The most any separation reaches left (s / 2) and right (the rest) of its position.
+  int widestHalf_ = 0;
+  int widestRest_ = 0;
+  std::vector<std::uint16_t> gridDepth_;  // the row's depth on a grid finer than the pixels
+  const std::uint16_t* depth_ = nullptr;  // the row's depth on the grid: the input at oversample 1
   // By position, the most that any position to its left (right) stands above a line falling
   // from it at slowest_ a position: where both are below a point, nothing can hide it.
   std::vector<std::int32_t> leftHorizon_;
