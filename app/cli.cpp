@@ -358,7 +358,7 @@ void AddHide(CLI::App& app, CommandLine& line) {
   command
       ->add_option("PATTERN", hide.pattern,
                    "Pattern picture (BMP or PNG), or random dots: dots (16 colours), "
-                   "dots:COLOURS (2 to 256) or dots:grey")
+                   "dots:COLOURS (2 to 256) or dots:grey, or - for standard input")
       ->required()
       ->check(kPattern);
   command
