@@ -1,11 +1,14 @@
-// vorlax info: the file information report of key I as text, or the essentials of a PNG.
+// vorlax info: the file information report of key I as text, or the essentials of a PNG, JPEG or
+// WebP picture.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_files.h"
 #include "bitmap/file_report.h"
+#include "bitmap/picture_rows.h"
 #include "bitmap/png_file.h"
 #include "shell/console.h"
 
@@ -63,6 +66,22 @@ std::string PngReport(const std::string& name, const PngPicture& png) {
   return text;
 }
 
+// A JPEG or WebP: what its rows are and how the hide takes them, as a PNG's report says it.
+std::string DecodedReport(const std::string& name, PictureFormat format,
+                          const PngPicture& picture) {
+  std::string text = "Information about File: " + name + " " + std::to_string(picture.width) + "x" +
+                     std::to_string(picture.height) + "\n";
+  text += std::string(76, '-') + "\n";
+  text += "File Type: " + std::string(PictureFormatName(format)) + "\n";
+  text += "Picture Width: " + std::to_string(picture.width) + "\n";
+  text += "Picture Height: " + std::to_string(picture.height) + "\n";
+  text += "Bit Depth: " + std::to_string(picture.bitDepth) + " (bits per sample)\n";
+  text += "Colours: " + std::string(PngColourTypeName(picture.colourType)) + "\n";
+  text += "As a Depth Picture: " + AsDepth(picture) + "\n";
+  text += "As a Pattern: " + AsPattern(picture) + "\n";
+  return text;
+}
+
 void WriteStandardOutput(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     FailCommand("cannot write the report to standard output");
@@ -79,6 +98,13 @@ void RunInfo(const std::string& file) {
     StartAsFreshProgram();
     if (IsPngFile(file)) {
       report = PngReport(file, ReadPngHeader(ProgramFileName(file)));
+      return;
+    }
+    // BMPs of every kind keep key I's report; anything else is the BMP reader's to describe.
+    const std::optional<PictureFormat> format = FindPictureFormat(ProgramFileName(file));
+    if (format == PictureFormat::Jpeg || format == PictureFormat::Webp) {
+      report = DecodedReport(file, *format,
+                             OpenPictureRows(ProgramFileName(file), kMaxCommandWidth)->Header());
       return;
     }
     TextReport text;
