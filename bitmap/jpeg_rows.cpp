@@ -1,8 +1,5 @@
 #include "bitmap/jpeg_rows.h"
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
@@ -14,6 +11,9 @@
 
 #include "platform/files.h"
 #include "shell/refusal.h"
+
+// After <cstddef> and <cstdio>: jpeglib.h uses size_t and FILE without declaring them.
+#include <jpeglib.h>
 
 namespace {
 
