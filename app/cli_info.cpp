@@ -1,6 +1,7 @@
 // vorlax info: the file information report of key I as text, or the essentials of a PNG, JPEG or
 // WebP picture.
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -103,8 +104,9 @@ void RunInfo(const std::string& file) {
     // BMPs of every kind keep key I's report; anything else is the BMP reader's to describe.
     const std::optional<PictureFormat> format = FindPictureFormat(ProgramFileName(file));
     if (format == PictureFormat::Jpeg || format == PictureFormat::Webp) {
-      report = DecodedReport(file, *format,
-                             OpenPictureRows(ProgramFileName(file), kMaxCommandWidth)->Header());
+      // Any width: the report says what the picture is, whether or not a hide takes it.
+      const auto rows = OpenPictureRows(ProgramFileName(file), std::numeric_limits<int>::max());
+      report = DecodedReport(file, *format, rows->Header());
       return;
     }
     TextReport text;

@@ -150,6 +150,8 @@ const RefusedCase kRefused[] = {
      "d = open('cut.jpg', 'rb').read()\n"
      "open('cut.jpg', 'wb').write(d[:len(d) // 2])\n",
      "cut.jpg is no JPEG picture that can be read (it ends early)"},
+    {"CmykJpeg", "cmyk.jpg", "Image.new('CMYK', (8, 8), (0, 50, 100, 0)).save('cmyk.jpg')\n",
+     "cmyk.jpg is a JPEG in CMYK colours, which this program does not read"},
     {"TruncatedBmp24", "cut.bmp",
      "Image.new('RGB', (20, 20)).save('cut.bmp')\n"
      "d = open('cut.bmp', 'rb').read()\n"
