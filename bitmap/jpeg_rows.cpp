@@ -14,6 +14,8 @@
 
 // After <cstddef> and <cstdio>: jpeglib.h uses size_t and FILE without declaring them.
 #include <jpeglib.h>
+// After jpeglib.h, which it extends.
+#include <jerror.h>
 
 namespace {
 
@@ -54,6 +56,11 @@ Decoder& DecoderOf(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX] = {};
   (*info->err->format_message)(info, text);
   decoder.message = text;
+  // Past kMaxDecoderMemory the library asks for a backing store it has not got.
+  const int code = info->err->msg_code;
+  if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+    decoder.message = "it needs more memory than a picture may take";
+  }
   if (!decoder.message.empty()) {
     decoder.message[0] =
         static_cast<char>(std::tolower(static_cast<unsigned char>(decoder.message[0])));

@@ -152,6 +152,16 @@ const RefusedCase kRefused[] = {
      "cut.jpg is no JPEG picture that can be read (it ends early)"},
     {"CmykJpeg", "cmyk.jpg", "Image.new('CMYK', (8, 8), (0, 50, 100, 0)).save('cmyk.jpg')\n",
      "cmyk.jpg is a JPEG in CMYK colours, which this program does not read"},
+    // A progressive file holds every coefficient until its last scan: one that claims 4000 x
+    // 60000 pixels is refused before their memory is taken.
+    {"HugeProgressiveJpeg", "huge.jpg",
+     "Image.new('RGB', (16, 16)).save('huge.jpg', progressive=True)\n"
+     "d = bytearray(open('huge.jpg', 'rb').read())\n"
+     "at = d.find(b'\\xff\\xc2')\n"
+     "d[at + 5:at + 9] = (60000).to_bytes(2, 'big') + (4000).to_bytes(2, 'big')\n"
+     "open('huge.jpg', 'wb').write(d)\n",
+     "huge.jpg is no JPEG picture that can be read (it needs more memory than a picture may "
+     "take)"},
     {"TruncatedBmp24", "cut.bmp",
      "Image.new('RGB', (20, 20)).save('cut.bmp')\n"
      "d = open('cut.bmp', 'rb').read()\n"
