@@ -75,9 +75,8 @@ HideInput ReadHideInput(const std::string& name, const Convert& convert) {
   const std::string file = ProgramFileName(name);
   // Told by its first bytes, so that a file of no picture this program reads is refused as such
   // rather than by the BMP reader's checks.
-  const PictureFormat format = PictureFormatOf(file);
-  if (format == PictureFormat::Png) return {name, convert(ReadPngFile(file))};
-  if (format == PictureFormat::Bmp && !IsTrueColourBmp(file)) return {file, std::nullopt};
+  if (IsProgramBmp(file)) return {file, std::nullopt};
+  if (IsPngFile(file)) return {name, convert(ReadPngFile(file))};
   return {name, convert(ReadWholePicture(file, kMaxWidth, kMaxPngSamples))};
 }
 

@@ -95,11 +95,7 @@ class BmpDepths final : public DepthSource {
 }  // namespace
 
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name) {
-  const std::string file = ProgramFileName(name);
-  // The program's own BMPs (1 to 8 bits) by its reader; every other picture by its rows.
-  if (PictureFormatOf(file) == PictureFormat::Bmp && !IsTrueColourBmp(file)) {
-    return std::make_unique<BmpDepths>(name, false);
-  }
+  if (IsProgramBmp(ProgramFileName(name))) return std::make_unique<BmpDepths>(name, false);
   return std::make_unique<PictureDepths>(name);
 }
 

@@ -101,12 +101,6 @@ PngPicture ReadWidePicture(const std::string& name) {
   return png;
 }
 
-// The program's own BMPs (1 to 8 bits) go to its reader; the rest is refused unless a picture.
-bool IsProgramBmp(const std::string& name) {
-  const std::string file = ProgramFileName(name);
-  return PictureFormatOf(file) == PictureFormat::Bmp && !IsTrueColourBmp(file);
-}
-
 }  // namespace
 
 std::optional<DotsChoice> ParseDots(std::string_view text) {
@@ -209,7 +203,7 @@ IndexedPicture ReadBmpPicture(const std::string& name) {
 
 HsrPattern LoadHsrPattern(const std::string& name, int width, bool indexed) {
   HsrPattern pattern;
-  if (!IsProgramBmp(name)) {
+  if (!IsProgramBmp(ProgramFileName(name))) {
     const PngPicture png = ReadWidePicture(name);
     pattern.width = png.width;
     pattern.height = png.height;

@@ -119,6 +119,10 @@ bool IsTrueColourBmp(std::string_view name) {
   return infoSize >= 40 && infoSize < 0x10000 && (bitCount == 24 || bitCount == 32);
 }
 
+bool IsProgramBmp(std::string_view name) {
+  return PictureFormatOf(name) == PictureFormat::Bmp && !IsTrueColourBmp(name);
+}
+
 std::unique_ptr<PictureRows> OpenPictureRows(std::string_view name, int maxWidth) {
   switch (PictureFormatOf(name)) {
     case PictureFormat::Png:

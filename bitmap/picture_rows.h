@@ -24,6 +24,9 @@ std::string NotAPictureReason(std::string_view name, std::span<const std::uint8_
 
 // A BMP whose pixels are 24 or 32 bits (read here as RGB rows), not the program's indexes.
 bool IsTrueColourBmp(std::string_view name);
+// A BMP for the program's own reader (1 to 8 bits); false for the pictures read here. A file of
+// no picture is refused as PictureFormatOf refuses it.
+bool IsProgramBmp(std::string_view name);
 
 // Decoded pictures held whole (WebP) are refused beyond this many pixels (256 MiB as RGBA).
 inline constexpr std::int64_t kMaxWholePixels = std::int64_t{1} << 26;
