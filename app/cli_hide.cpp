@@ -16,9 +16,11 @@
 #include "bitmap/bmp.h"
 #include "bitmap/color_map.h"
 #include "bitmap/picture_headers.h"
+#include "bitmap/picture_rows.h"
 #include "bitmap/picture_writer.h"
 #include "bitmap/png_file.h"
 #include "bitmap/png_sink.h"
+#include "bitmap/row_reader.h"
 #include "display/palette.h"
 #include "engine/hide.h"
 #include "platform/files.h"
@@ -60,8 +62,8 @@ std::int16_t Clamped16(std::int32_t value) {
       value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-// A picture of the hide: a BMP read as it is, from its file; a PNG read into memory whole, as an
-// 8-bit picture of the name the user gave.
+// A picture of the hide: a BMP of the program's own read as it is, from its file; a PNG, JPEG, WebP
+// or true-colour BMP read into memory whole, as an 8-bit picture of the name the user gave.
 struct HideInput {
   std::string name;
   std::optional<MemoryPicture> picture;
@@ -72,8 +74,12 @@ struct HideInput {
 
 template <typename Convert>
 HideInput ReadHideInput(const std::string& name, const Convert& convert) {
-  if (!IsPngFile(name)) return {ProgramFileName(name), std::nullopt};
-  return {name, convert(ReadPngFile(ProgramFileName(name)))};
+  const std::string file = ProgramFileName(name);
+  // Told by its first bytes, so that a file of no picture this program reads is refused as such
+  // rather than by the BMP reader's checks.
+  if (IsProgramBmp(file)) return {file, std::nullopt};
+  if (IsPngFile(file)) return {name, convert(ReadPngFile(file))};
+  return {name, convert(ReadWholePicture(file, kMaxWidth, kMaxPngSamples))};
 }
 
 }  // namespace
@@ -159,7 +165,7 @@ void RunHide(const HideOptions& options) {
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
     // A PNG depth picture goes to the hide as a BMP made a row at a time.
     std::optional<DepthSpool> spool;
-    if (IsPngFile(depthFile.Path())) {
+    if (!IsProgramBmp(ProgramFileName(depthFile.Path()))) {
       progress.Phase("reading " + ShownInputName(options.depth));
       spool.emplace(depthFile.Path(), depthMax);
     }

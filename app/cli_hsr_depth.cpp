@@ -6,7 +6,7 @@
 #include "app/cli_files.h"
 #include "app/cli_hsr_pattern.h"
 #include "bitmap/picture_headers.h"
-#include "bitmap/png_rows.h"
+#include "bitmap/picture_rows.h"
 #include "bitmap/row_source.h"
 #include "engine/hsr.h"
 #include "shell/refusal.h"
@@ -18,28 +18,30 @@ constexpr std::int64_t kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaS
 // The highest index a palette picture's pixels use, read through once: its depths run from index
 // 0 to that one, as the program's own depth pictures hold depths in pixels, far below 255.
 int HighestIndex(const std::string& name) {
-  PngRowReader reader(ProgramFileName(name), kMaxCommandWidth);
-  std::vector<std::uint16_t> row(static_cast<std::size_t>(reader.Header().width));
+  const std::unique_ptr<PictureRows> reader =
+      OpenPictureRows(ProgramFileName(name), kMaxCommandWidth);
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(reader->Header().width));
   std::uint16_t highest = 0;
-  while (reader.NextRow(row))
+  while (reader->NextRow(row))
     highest = std::max(highest, *std::max_element(row.begin(), row.end()));
   return std::max<int>(highest, 1);
 }
 
-class PngDepths final : public DepthSource {
+// A PNG, JPEG, WebP or true-colour BMP, as the rows PictureRows gives of any of them.
+class PictureDepths final : public DepthSource {
  public:
-  explicit PngDepths(const std::string& name)
-      : reader_(ProgramFileName(name), kMaxCommandWidth),
-        samples_(static_cast<std::size_t>(reader_.Header().width) *
-                 static_cast<std::size_t>(reader_.Header().Channels())) {
-    if (reader_.Header().colourType == kPngPalette) highestIndex_ = HighestIndex(name);
+  explicit PictureDepths(const std::string& name)
+      : reader_(OpenPictureRows(ProgramFileName(name), kMaxCommandWidth)),
+        samples_(static_cast<std::size_t>(reader_->Header().width) *
+                 static_cast<std::size_t>(reader_->Header().Channels())) {
+    if (reader_->Header().colourType == kPngPalette) highestIndex_ = HighestIndex(name);
   }
-  int Width() const override { return reader_.Header().width; }
-  int Height() const override { return reader_.Header().height; }
+  int Width() const override { return reader_->Header().width; }
+  int Height() const override { return reader_->Header().height; }
 
   void NextRow(std::span<std::uint16_t> depths) override {
-    const PngPicture& header = reader_.Header();
-    if (!reader_.NextRow(samples_)) throw std::logic_error("depth rows read past the last");
+    const PngPicture& header = reader_->Header();
+    if (!reader_->NextRow(samples_)) throw std::logic_error("depth rows read past the last");
     const int channels = header.Channels();
     const bool colour = header.colourType == kPngRgb || header.colourType == kPngRgbAlpha;
     const bool alpha = header.colourType == kPngGreyAlpha || header.colourType == kPngRgbAlpha;
@@ -61,7 +63,7 @@ class PngDepths final : public DepthSource {
   }
 
  private:
-  PngRowReader reader_;
+  std::unique_ptr<PictureRows> reader_;
   std::vector<std::uint16_t> samples_;
   int highestIndex_ = 1;
 };
@@ -93,8 +95,8 @@ class BmpDepths final : public DepthSource {
 }  // namespace
 
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name) {
-  if (IsPngFile(ProgramFileName(name))) return std::make_unique<PngDepths>(name);
-  return std::make_unique<BmpDepths>(name, false);
+  if (IsProgramBmp(ProgramFileName(name))) return std::make_unique<BmpDepths>(name, false);
+  return std::make_unique<PictureDepths>(name);
 }
 
 std::unique_ptr<DepthSource> OpenIndexSource(const std::string& name) {

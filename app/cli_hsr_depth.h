@@ -20,10 +20,10 @@ class DepthSource {
   virtual void NextRow(std::span<std::uint16_t> depths) = 0;
 };
 
-// A PNG (grey, colour by its luma, palette by its index; alpha towards the far plane) or a BMP
-// (its index). Grey and colour take their format's whole range (white is near); palette
-// pictures, whose indexes are depths in the program's pixels, run from index 0 (far) to the
-// highest index they use (near).
+// A PNG (grey, colour by its luma, palette by its index; alpha towards the far plane), a JPEG, WebP
+// or 24/32-bit BMP (as a PNG of its colours), or a BMP of 1 to 8 bits (its index). Grey and colour
+// take their format's whole range (white is near); palette pictures, whose indexes are depths in
+// the program's pixels, run from index 0 (far) to the highest index they use (near).
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name);
 // An 8-bit BMP's indexes over the whole range: index k as k x 257.
 std::unique_ptr<DepthSource> OpenIndexSource(const std::string& name);

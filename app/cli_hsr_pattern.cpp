@@ -10,8 +10,8 @@
 #include "app/cli_pictures.h"
 #include "bitmap/picture_headers.h"
 #include "bitmap/picture_limits.h"
+#include "bitmap/picture_rows.h"
 #include "bitmap/png_file.h"
-#include "bitmap/png_rows.h"
 #include "bitmap/row_source.h"
 #include "shell/random.h"
 #include "shell/refusal.h"
@@ -87,16 +87,17 @@ std::vector<Cover> Covers(int from, int to) {
   return covers;
 }
 
-// A PNG read whole, up to the command line's widest pictures.
-PngPicture ReadWidePng(const std::string& name) {
-  PngRowReader reader(ProgramFileName(name), kMaxCommandWidth);
-  PngPicture png = reader.Header();
+// A PNG, JPEG, WebP or true-colour BMP read whole, up to the command line's widest pictures.
+PngPicture ReadWidePicture(const std::string& name) {
+  const std::unique_ptr<PictureRows> reader =
+      OpenPictureRows(ProgramFileName(name), kMaxCommandWidth);
+  PngPicture png = reader->Header();
   RequireSize(name, png.width, png.height);
   const std::size_t row =
       static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.Channels());
   png.samples.resize(row * static_cast<std::size_t>(png.height));
   for (std::size_t y = 0; y < static_cast<std::size_t>(png.height); ++y) {
-    reader.NextRow(std::span(png.samples).subspan(y * row, row));
+    reader->NextRow(std::span(png.samples).subspan(y * row, row));
   }
   return png;
 }
@@ -203,8 +204,8 @@ IndexedPicture ReadBmpPicture(const std::string& name) {
 
 HsrPattern LoadHsrPattern(const std::string& name, int width, bool indexed) {
   HsrPattern pattern;
-  if (IsPngFile(ProgramFileName(name))) {
-    const PngPicture png = ReadWidePng(name);
+  if (!IsProgramBmp(ProgramFileName(name))) {
+    const PngPicture png = ReadWidePicture(name);
     pattern.width = png.width;
     pattern.height = png.height;
     pattern.colours.resize(static_cast<std::size_t>(png.width) *

@@ -1,5 +1,8 @@
-// vorlax info: the file information report of key I as text, or the essentials of a PNG.
+// vorlax info: the file information report of key I as text, or the essentials of a PNG, JPEG or
+// WebP picture.
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "app/cli_commands.h"
@@ -7,6 +10,7 @@
 #include "app/cli_files.h"
 #include "app/cli_streams.h"
 #include "bitmap/file_report.h"
+#include "bitmap/picture_rows.h"
 #include "bitmap/png_file.h"
 #include "shell/console.h"
 
@@ -64,6 +68,22 @@ std::string PngReport(const std::string& name, const PngPicture& png) {
   return text;
 }
 
+// A JPEG or WebP: what its rows are and how the hide takes them, as a PNG's report says it.
+std::string DecodedReport(const std::string& name, PictureFormat format,
+                          const PngPicture& picture) {
+  std::string text = "Information about File: " + name + " " + std::to_string(picture.width) + "x" +
+                     std::to_string(picture.height) + "\n";
+  text += std::string(76, '-') + "\n";
+  text += "File Type: " + std::string(PictureFormatName(format)) + "\n";
+  text += "Picture Width: " + std::to_string(picture.width) + "\n";
+  text += "Picture Height: " + std::to_string(picture.height) + "\n";
+  text += "Bit Depth: " + std::to_string(picture.bitDepth) + " (bits per sample)\n";
+  text += "Colours: " + std::string(PngColourTypeName(picture.colourType)) + "\n";
+  text += "As a Depth Picture: " + AsDepth(picture) + "\n";
+  text += "As a Pattern: " + AsPattern(picture) + "\n";
+  return text;
+}
+
 void WriteStandardOutput(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     FailCommand("cannot write the report to standard output");
@@ -82,6 +102,14 @@ void RunInfo(const std::string& name) {
     StartAsFreshProgram();
     if (IsPngFile(file)) {
       report = PngReport(file, ReadPngHeader(ProgramFileName(file)));
+      return;
+    }
+    // BMPs of every kind keep key I's report; anything else is the BMP reader's to describe.
+    const std::optional<PictureFormat> format = FindPictureFormat(ProgramFileName(file));
+    if (format == PictureFormat::Jpeg || format == PictureFormat::Webp) {
+      // Any width: the report says what the picture is, whether or not a hide takes it.
+      const auto rows = OpenPictureRows(ProgramFileName(file), std::numeric_limits<int>::max());
+      report = DecodedReport(file, *format, rows->Header());
       return;
     }
     TextReport text;

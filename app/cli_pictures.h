@@ -1,6 +1,7 @@
 #pragma once
-// PNG pictures as the program's pictures: a PNG input becomes an 8-bit picture in memory, whose
-// rows the hide reads as it reads a BMP file's. (PNG outputs take the rows through a PngRowSink.)
+// PNG pictures, and the JPEG, WebP and 24/32-bit BMP ones read into the same form, as the
+// program's pictures: such an input becomes an 8-bit picture in memory, whose rows the hide reads
+// as it reads a BMP file's. (PNG outputs take the rows through a PngRowSink.)
 #include <cstdint>
 #include <span>
 #include <string>

@@ -14,6 +14,7 @@
 #include "app/cli_streams.h"
 #include "bitmap/bmp.h"
 #include "bitmap/picture_limits.h"
+#include "bitmap/picture_rows.h"
 #include "bitmap/picture_writer.h"
 #include "bitmap/png_rows.h"
 #include "bitmap/row_reader.h"
@@ -35,8 +36,8 @@ void PollStop() {
 }  // namespace
 
 DepthSpool::DepthSpool(const std::string& png, int depthMax) {
-  PngRowReader reader(png, kMaxWidth);
-  PngPicture row = reader.Header();
+  const std::unique_ptr<PictureRows> reader = OpenPictureRows(png, kMaxWidth);
+  PngPicture row = reader->Header();
   const int height = row.height;
   const std::int64_t bytes = PaddedRowBytes(row.width) * height + kStandardRowsOffset;
   if (bytes > INT32_MAX) {
@@ -63,7 +64,7 @@ DepthSpool::DepthSpool(const std::string& png, int depthMax) {
   Palette palette{};
   for (int y = 0; y < height; ++y) {
     if (y % 64 == 0) PollStop();
-    reader.NextRow(row.samples);
+    reader->NextRow(row.samples);
     const MemoryPicture depths = DepthPicture(row, depthMax);
     if (!output) {
       palette = depths.palette;

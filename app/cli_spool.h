@@ -3,7 +3,8 @@
 // row at a time through temporary files, so that memory stays a few rows whatever the height.
 #include <string>
 
-// A PNG depth picture as the 8-bit BMP the hide reads: the depths DepthPicture gives, written
+// A PNG (JPEG, WebP, true-colour BMP) depth picture as the 8-bit BMP the hide reads: the depths
+// DepthPicture gives, written
 // row by row into a temporary file (removed with the object), with the headers and palette an
 // 8-bit picture of the program has.
 class DepthSpool {
