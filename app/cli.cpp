@@ -351,13 +351,13 @@ void AddHide(CLI::App& app, CommandLine& line) {
       app.add_subcommand("hide", "Hide a depth picture in a pattern and write the stereogram");
   line.hide = command;
   command
-      ->add_option(
-          "DEPTH", hide.depth,
-          "Depth picture (BMP or PNG; white or a high index is near), or - for standard input")
+      ->add_option("DEPTH", hide.depth,
+                   "Depth picture (PNG, BMP, JPEG or WebP; white or a high index is near), or - "
+                   "for standard input")
       ->required();
   command
       ->add_option("PATTERN", hide.pattern,
-                   "Pattern picture (BMP or PNG), or random dots: dots (16 colours), "
+                   "Pattern picture (PNG, BMP, JPEG or WebP), or random dots: dots (16 colours), "
                    "dots:COLOURS (2 to 256) or dots:grey, or - for standard input")
       ->required()
       ->check(kPattern);
@@ -455,7 +455,9 @@ void AddHide(CLI::App& app, CommandLine& line) {
 
 void AddInfo(CLI::App& app, CommandLine& line) {
   line.info = app.add_subcommand("info", "Report a file's headers and palette, as key I does");
-  line.info->add_option("FILE", line.infoFile, "A BMP or PNG file")->required();
+  line.info
+      ->add_option("FILE", line.infoFile, "A BMP, PNG, JPEG or WebP file, or - for standard input")
+      ->required();
   AddQuiet(line.info, line.quietAsked);
 }
 
