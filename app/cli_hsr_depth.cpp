@@ -58,6 +58,8 @@ class PictureDepths final : public DepthSource {
         level *= pixel[channels - 1];
         full *= max;
       }
+      // tRNS's colour is transparent as an alpha of 0 is: the far plane.
+      if (header.TransparentColour(pixel)) level = 0;
       depths[x] = static_cast<std::uint16_t>((level * kHsrNear + full / 2) / full);
     }
   }

@@ -124,6 +124,13 @@ int PngDepth(const PngPicture& png, int x, int y, int depthMax) {
     level *= png.Sample(x, y, png.Channels() - 1);
     full *= max;
   }
+  // tRNS's colour is transparent as an alpha of 0 is: the background plane.
+  if (png.transparency.hasTransparentColour) {
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.width) +
+                            static_cast<std::size_t>(x)) *
+                           static_cast<std::size_t>(png.Channels());
+    if (png.TransparentColour(&png.samples.at(at))) level = 0;
+  }
   return static_cast<int>(RoundedQuotient(level * depthMax, full));
 }
 

@@ -2,6 +2,7 @@
 // PNG pictures, through libspng: read whole with their samples as stored (no gamma, no scaling),
 // written as 8-bit palette files. Files are read and written with BinaryFile, so a failed open,
 // read or write is the program's run-time error; a file that is no usable PNG is refused.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -19,6 +20,17 @@ inline constexpr int kPngRgbAlpha = 6;
 // Samples of a decoded picture beyond this are refused before they are allocated (512 MiB).
 inline constexpr std::int64_t kMaxPngSamples = std::int64_t{1} << 28;
 
+// What a PNG's tRNS chunk says is transparent, which depth maps treat as they treat alpha.
+struct PngTransparency {
+  // A grey or RGB picture's transparent colour, as stored: grey in all three, else red, green,
+  // blue.
+  bool hasTransparentColour = false;
+  std::array<std::uint16_t, 3> transparentColour{};
+  // A palette picture's alpha per entry: tRNS's first entries, 255 (opaque) for the rest.
+  bool hasPaletteAlphas = false;
+  std::array<std::uint8_t, 256> paletteAlpha{};
+};
+
 struct PngPicture {
   int width = 0;
   int height = 0;
@@ -27,10 +39,19 @@ struct PngPicture {
   bool interlaced = false;
   int paletteEntries = 0;  // PLTE entries; their colours are the first entries of `palette`
   Palette palette{};
+  PngTransparency transparency;  // tRNS, where the file has it
   // Rows from the top, a pixel's channels side by side, each 0 .. MaxValue().
   std::vector<std::uint16_t> samples;
 
   int Channels() const;
+  // A grey or RGB pixel (its channels from `pixel` on) of the colour tRNS makes transparent.
+  bool TransparentColour(const std::uint16_t* pixel) const {
+    if (!transparency.hasTransparentColour) return false;
+    if (colourType == kPngGrey) return pixel[0] == transparency.transparentColour[0];
+    return colourType == kPngRgb && pixel[0] == transparency.transparentColour[0] &&
+           pixel[1] == transparency.transparentColour[1] &&
+           pixel[2] == transparency.transparentColour[2];
+  }
   int MaxValue() const { return (1 << bitDepth) - 1; }
   std::uint16_t Sample(int x, int y, int channel) const {
     const std::size_t pixel =

@@ -252,6 +252,7 @@ PngRowReader::PngRowReader(std::string_view name, int maxWidth)
   state_->Open(name);
   header_ = state_->ReadHeader(maxWidth);
   transparency_ = state_->ReadTransparency(header_.colourType);
+  header_.transparency = transparency_;
   state_->StartRows(header_);
 }
 

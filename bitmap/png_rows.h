@@ -13,17 +13,6 @@
 #include "bitmap/bmp.h"
 #include "bitmap/png_file.h"
 
-// What a PNG's tRNS chunk says is transparent, which depth maps treat as they treat alpha.
-struct PngTransparency {
-  // A grey or RGB picture's transparent colour, as stored: grey in all three, else red, green,
-  // blue.
-  bool hasTransparentColour = false;
-  std::array<std::uint16_t, 3> transparentColour{};
-  // A palette picture's alpha per entry: tRNS's first entries, 255 (opaque) for the rest.
-  bool hasPaletteAlphas = false;
-  std::array<std::uint8_t, 256> paletteAlpha{};
-};
-
 // How PngRowWriter compresses, for every file it makes (benchmarks that stand beside it use the
 // very same): zlib level 6, zlib's own balance of time and size; the filter left to libspng's
 // choice by colour type, which is none for palette pictures (their indices gain nothing from

@@ -124,6 +124,31 @@ TEST_F(HsrHideTest, PaletteDepthPicturesRunFromIndexZeroToTheirHighest) {
   }
 }
 
+// tRNS's colour counts as an alpha of 0 does: the far plane, for HSR and for the seven alike.
+TEST_F(HsrHideTest, TheTransparentColourOfTrnsIsTheFarPlane) {
+  Python(
+      "for name, colour in (('grey', 'L'), ('rgb', 'RGB')):\n"
+      "    near = 255 if colour == 'L' else (255, 255, 255)\n"
+      "    im = Image.new(colour, (700, 6), near)\n"
+      "    im.save(name + '_trns.png', transparency=near)\n"
+      "    Image.new(colour, (700, 6), near).save(name + '_near.png')\n"
+      "    Image.new(colour, (700, 6), 0).save(name + '_far.png')\n");
+  for (const std::string kind : {"grey", "rgb"}) {
+    SCOPED_TRACE(kind);
+    for (const std::string algorithm : {"HSR", "SYMM"}) {
+      const std::string pattern = algorithm == "HSR" ? " dots:256 --seed 3" : " PT1.BMP";
+      for (const std::string depth : {"trns", "near", "far"}) {
+        ASSERT_EQ(RunVorlaxCommand("hide " + kind + "_" + depth + ".png" + pattern + " " + depth +
+                                   ".png --no-caption --algorithm " + algorithm)
+                      .code,
+                  0);
+      }
+      EXPECT_EQ(ReadFileBytes("trns.png"), ReadFileBytes("far.png")) << algorithm;
+      EXPECT_NE(ReadFileBytes("trns.png"), ReadFileBytes("near.png")) << algorithm;
+    }
+  }
+}
+
 TEST_F(HsrHideTest, APhotoPatternIsScaledToTheFarSeparationAndKeptInTrueColour) {
   // 512 pixels wide, of smooth colours: too wide to view at its own width.
   Python(
