@@ -30,7 +30,8 @@ class AnimationWriter {
   virtual void Finish() = 0;
 };
 
-// An animated GIF: palette frames only (a true-colour layout is refused with std::invalid_argument).
+// An animated GIF: palette frames only (a true-colour layout is refused with
+// std::invalid_argument).
 std::unique_ptr<AnimationWriter> MakeGifWriter(std::string_view name, const AnimationLayout& layout,
                                                std::string_view shownAs = {});
 // An APNG (PNG with acTL/fcTL/fdAT), palette or RGB.
