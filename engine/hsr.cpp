@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <stdexcept>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VORLAX_HSR_AVX2 1  // wide passes where the processor has AVX2
+#endif
+
 namespace {
 
 // Grid positions and separations stay far from the limits of int.
@@ -33,6 +38,91 @@ void CheckSize(std::size_t size, std::size_t expected, const char* what) {
 }
 
 }  // namespace
+
+#ifdef VORLAX_HSR_AVX2
+namespace {
+
+// The right horizons (and unlinked positions) eight at a time from x0 = x - 7: with lane k
+// holding depth[x0 + k + 1] less (k + 1) slowest, the most from lane k rightwards is what lies
+// right of x0 + k, less k slowest. Position x + 1 must lie in the row. Returns the first position
+// left to do, and `above` for it.
+__attribute__((target("avx2"))) int HorizonsWide(const std::uint16_t* depth, std::int32_t* horizon,
+                                                 std::int32_t* same, int x, std::int32_t slowest,
+                                                 std::int32_t& above) {
+  const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i rise = _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slowest));
+  const __m256i fall = _mm256_add_epi32(rise, _mm256_set1_epi32(slowest));  // (k + 1) slowest
+  const __m256i by1 = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+  const __m256i by2 = _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 7, 7);
+  const __m256i by4 = _mm256_setr_epi32(4, 5, 6, 7, 7, 7, 7, 7);
+  std::int32_t carry = above;
+  for (; x >= 7; x -= 8) {
+    const int x0 = x - 7;
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x0 + 1));
+    __m256i most = _mm256_sub_epi32(_mm256_cvtepu16_epi32(raw), fall);
+    most = _mm256_max_epi32(most, _mm256_permutevar8x32_epi32(most, by1));
+    most = _mm256_max_epi32(most, _mm256_permutevar8x32_epi32(most, by2));
+    most = _mm256_max_epi32(most, _mm256_permutevar8x32_epi32(most, by4));
+    const std::int32_t own =
+        std::max<std::int32_t>(depth[x0], _mm_cvtsi128_si32(_mm256_castsi256_si128(most))) -
+        slowest;
+    const __m256i entering = _mm256_set1_epi32(carry - 7 * slowest);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(horizon + x0),
+                        _mm256_add_epi32(_mm256_max_epi32(most, entering), rise));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(same + x0),
+                        _mm256_add_epi32(ramp, _mm256_set1_epi32(x0)));
+    carry = std::max(own, carry - 8 * slowest);
+  }
+  above = carry;
+  return x;
+}
+
+// Colours from x down to `stop`, eight positions at a time: where all eight take their colours
+// from one separation to their right, as on a flat stretch, a copy of colours already laid; else
+// one at a time. The pattern's colour at y is own[y + offset]. Returns the first position left.
+__attribute__((target("avx2"))) int PixelsWide(const std::int32_t* same, std::uint32_t* colours,
+                                               const std::uint32_t* own, int offset, int x,
+                                               int stop) {
+  const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (; x - 7 >= stop; x -= 8) {
+    const int x0 = x - 7;
+    const __m256i partner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(same + x0));
+    const __m256i self = _mm256_add_epi32(ramp, _mm256_set1_epi32(x0));
+    const int shift = same[x] - x;
+    if (shift > 7 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                         partner, _mm256_add_epi32(self, _mm256_set1_epi32(shift)))) == -1) {
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(colours + x0),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + x0 + shift)));
+      continue;
+    }
+    for (int y = x; y >= x0; --y) {
+      const int from = same[y];
+      colours[y] = from == y ? own[y + offset] : colours[from];
+    }
+  }
+  return x;
+}
+
+// Asked before any constructor that could need it has run: hence the explicit start.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// 0xRRGGBB colours to R G B bytes four at a time, each store reaching four bytes past its
+// pixels (the next store covers them): so it stops short of the row's last pixels. Returns the
+// first pixel left to do.
+__attribute__((target("avx2"))) int PackRgb(const std::uint32_t* colours, int width,
+                                            std::uint8_t* rgb) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 6 <= width; x += 4, rgb += 12) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb), _mm_shuffle_epi8(four, order));
+  }
+  return x;
+}
+
+}  // namespace
+#endif
 
 int HsrSeparation(const HsrGeometry& geometry, int depth) {
   const double z = static_cast<double>(depth) / kHsrNear;
@@ -96,7 +186,12 @@ void HsrRowMaker::MakeRgb(std::span<const std::uint16_t> depth,
   const std::uint32_t* colours = colours_.data();
   std::uint8_t* rgb = out.data();
   if (n == 1) {
-    for (int x = 0; x < geometry_.width; ++x, rgb += 3) {
+    int x = 0;
+#ifdef VORLAX_HSR_AVX2
+    if (kHasAvx2) x = PackRgb(colours, geometry_.width, rgb);
+    rgb += 3 * x;
+#endif
+    for (; x < geometry_.width; ++x, rgb += 3) {
       const std::uint32_t colour = colours[x];
       rgb[0] = static_cast<std::uint8_t>(colour >> 16);
       rgb[1] = static_cast<std::uint8_t>(colour >> 8);
@@ -218,6 +313,14 @@ void HsrRowMaker::FindRightHorizons() {
   const std::int32_t slowest = slowest_;
   std::int32_t above = -1;  // nothing stands right of the last position
   int x = grid_ - 1;
+#ifdef VORLAX_HSR_AVX2
+  if (kHasAvx2) {
+    horizon[x] = above;
+    same[x] = x;
+    above = std::max<std::int32_t>(above, depth[x]) - slowest;
+    x = HorizonsWide(depth, horizon, same, x - 1, slowest, above);
+  }
+#endif
   for (; x >= kHorizonBlock - 1; x -= kHorizonBlock) {
     above = HorizonBlock(depth + x, horizon + x, -1, slowest, above);
     for (int k = 0; k < kHorizonBlock; ++k) same[x - k] = x - k;
@@ -352,7 +455,11 @@ void HsrRowMaker::LayPixels(std::span<const std::uint32_t> pattern) {
   int x = grid_ - 1;
   for (int first = x % repeat; x >= 0; first = repeat - 1) {
     const int offset = first - x;  // the pattern's colour at x is own[x + offset]
-    for (const int stop = std::max(-offset, 0); x >= stop; --x) {
+    const int stop = std::max(-offset, 0);
+#ifdef VORLAX_HSR_AVX2
+    if (kHasAvx2) x = PixelsWide(same, colours, own, offset, x, stop);
+#endif
+    for (; x >= stop; --x) {
       const int partner = same[x];
       const std::uint32_t linked = colours[partner];
       colours[x] = partner == x ? own[x + offset] : linked;
