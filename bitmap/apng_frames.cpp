@@ -1,0 +1,517 @@
+// APNG frames from the PNG chunk stream read here (libspng reads no animation): each frame's
+// data inflated with zlib into that frame's filtered rows, unfiltered, unpacked to R G B A and
+// composed over the canvas, so that a frame or two is held whatever the number of frames.
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bitmap/animation_formats.h"
+#include "platform/files.h"
+#include "shell/refusal.h"
+
+namespace {
+
+// A chunk longer than this is refused: far beyond what a frame's data is split into.
+constexpr std::uint32_t kMaxChunkLength = std::uint32_t{64} << 20;
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+int BigEndian16(const std::uint8_t* bytes) {
+  return bytes[0] << 8 | bytes[1];
+}
+
+struct Chunk {
+  std::array<char, 4> type{};
+  std::vector<std::uint8_t> data;
+  bool Is(const char* name) const { return std::equal(type.begin(), type.end(), name); }
+};
+
+// The chunks this reader reads; the other ancillary ones are passed over unread.
+bool ReadChunkData(const std::array<char, 4>& type) {
+  static constexpr std::array<const char*, 4> kAncillaryRead = {"tRNS", "acTL", "fcTL", "fdAT"};
+  if ((type[0] & 0x20) == 0) return true;
+  return std::any_of(kAncillaryRead.begin(), kAncillaryRead.end(),
+                     [&](const char* name) { return std::equal(type.begin(), type.end(), name); });
+}
+
+struct FrameControl {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  int delay = 0;  // centiseconds
+  int dispose = 0;
+  int blend = 0;
+};
+
+// Adam7's passes: start and step in x, then in y.
+struct Pass {
+  int x0, y0, dx, dy;
+};
+constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8},
+                                         {4, 0, 8, 8},
+                                         {0, 4, 4, 8},
+                                         {2, 0, 4, 4},
+                                         {0, 2, 2, 4},
+                                         {1, 0, 2, 2},
+                                         {0, 1, 1, 2}}};
+constexpr Pass kWhole = {0, 0, 1, 1};
+
+int PassSize(int size, int start, int step) {
+  return size > start ? (size - start + step - 1) / step : 0;
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a);
+  const int pb = std::abs(p - b);
+  const int pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+class ApngFrames final : public AnimationFrames {
+ public:
+  ApngFrames(std::string_view name, int maxSide) : name_(name) {
+    file_.OpenRead(name);
+    file_.Seek(8);  // the signature, checked by the caller
+    ReadHeader(maxSide);
+    canvas_ = std::make_unique<Canvas>(width_, height_);
+  }
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  int DeclaredFrames() const override { return declared_; }
+  int DelayCentiseconds() const override { return delay_; }
+
+  bool NextFrame(std::span<std::uint8_t> rgba) override {
+    if (frames_ == declared_) {
+      if (ahead_.Is("fcTL")) Refuse("more frames than its acTL says, " + std::to_string(declared_));
+      return false;
+    }
+    FrameControl control;
+    bool fromIdat = false;
+    if (frames_ == 0 && firstControl_) {
+      control = *firstControl_;
+      fromIdat = true;
+      if (control.x != 0 || control.y != 0 || control.width != width_ ||
+          control.height != height_) {
+        Refuse("its first frame does not cover the picture");
+      }
+    } else {
+      // The default image, when it is not a frame, is passed over.
+      while (ahead_.Is("IDAT")) ahead_ = NextChunk();
+      if (!ahead_.Is("fcTL")) Refuse(EndWords());
+      control = ReadControl(ahead_);
+      ahead_ = NextChunk();
+    }
+    Inflate(control, fromIdat);
+    Compose(control);
+    canvas_->CopyTo(rgba);
+    delay_ = control.delay;
+    ++frames_;
+    if (frames_ == declared_ && ahead_.Is("fcTL")) {
+      Refuse("more frames than its acTL says, " + std::to_string(declared_));
+    }
+    return true;
+  }
+
+ private:
+  [[noreturn]] void Refuse(const std::string& why) const {
+    const std::string at = frames_ > 0 ? "frame " + std::to_string(frames_ + 1) + ": " : "";
+    RefuseOperation(name_ + " is no APNG picture that can be read (" + at + why + ")");
+  }
+  std::string EndWords() const {
+    return "it holds " + std::to_string(frames_) + " of the " + std::to_string(declared_) +
+           " frames its acTL says";
+  }
+
+  void ReadExact(void* to, std::size_t count) {
+    if (static_cast<std::uint64_t>(file_.Size() - file_.Position()) < count) {
+      Refuse("it ends early");
+    }
+    file_.Read(to, count);
+  }
+
+  // The next chunk read: its CRC checked; an ancillary chunk this reader has no use for is
+  // passed over, unread.
+  Chunk NextChunk() {
+    while (true) {
+      std::array<std::uint8_t, 8> head{};
+      ReadExact(head.data(), head.size());
+      const std::uint32_t length = BigEndian32(head.data());
+      Chunk chunk;
+      std::copy_n(head.begin() + 4, 4, chunk.type.begin());
+      if (length > kMaxChunkLength) {
+        Refuse("a chunk of " + std::to_string(length) + " bytes, beyond " +
+               std::to_string(kMaxChunkLength));
+      }
+      if (!ReadChunkData(chunk.type)) {
+        if (static_cast<std::uint64_t>(file_.Size() - file_.Position()) < length + 4ULL) {
+          Refuse("it ends early");
+        }
+        file_.Seek(file_.Position() + length + 4);
+        continue;
+      }
+      // Only as much as the file holds is taken for a chunk's data.
+      if (static_cast<std::uint64_t>(file_.Size() - file_.Position()) < length + 4ULL) {
+        Refuse("it ends early");
+      }
+      chunk.data.resize(length);
+      ReadExact(chunk.data.data(), length);
+      std::array<std::uint8_t, 4> crc{};
+      ReadExact(crc.data(), crc.size());
+      uLong sum = crc32(0, head.data() + 4, 4);
+      // Not over an empty chunk's data: zlib takes no buffer for a new start.
+      if (length > 0) sum = crc32(sum, chunk.data.data(), static_cast<uInt>(length));
+      if (sum != BigEndian32(crc.data())) {
+        Refuse("the CRC of a " + std::string(chunk.type.data(), 4) + " chunk is wrong");
+      }
+      return chunk;
+    }
+  }
+
+  // The sequence number a fcTL or fdAT begins with, which counts up from 0 over both.
+  void CheckSequence(const Chunk& chunk) {
+    if (chunk.data.size() < 4)
+      Refuse("a " + std::string(chunk.type.data(), 4) + " chunk too short");
+    const std::uint32_t sequence = BigEndian32(chunk.data.data());
+    if (sequence != sequence_) Refuse("its chunks' sequence numbers are out of order");
+    ++sequence_;
+  }
+
+  void ReadHeader(int maxSide) {
+    const Chunk ihdr = NextChunk();
+    if (!ihdr.Is("IHDR") || ihdr.data.size() != 13) Refuse("it does not begin with IHDR");
+    const std::uint32_t width = BigEndian32(ihdr.data.data());
+    const std::uint32_t height = BigEndian32(ihdr.data.data() + 4);
+    depth_ = ihdr.data[8];
+    colourType_ = ihdr.data[9];
+    if (width == 0 || height == 0) Refuse("it has no pixels");
+    if (width > static_cast<std::uint32_t>(maxSide) ||
+        height > static_cast<std::uint32_t>(maxSide)) {
+      RefuseOperation(name_ + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels: at most " + std::to_string(maxSide) + " pixels a side");
+    }
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    const bool depthFits = [&] {
+      switch (colourType_) {
+        case 0:
+          return depth_ == 1 || depth_ == 2 || depth_ == 4 || depth_ == 8 || depth_ == 16;
+        case 3:
+          return depth_ == 1 || depth_ == 2 || depth_ == 4 || depth_ == 8;
+        case 2:
+        case 4:
+        case 6:
+          return depth_ == 8 || depth_ == 16;
+        default:
+          return false;
+      }
+    }();
+    if (!depthFits)
+      Refuse("colour type " + std::to_string(colourType_) + " at depth " + std::to_string(depth_));
+    if (ihdr.data[10] != 0 || ihdr.data[11] != 0 || ihdr.data[12] > 1) {
+      Refuse("an unknown compression, filter or interlace method");
+    }
+    interlaced_ = ihdr.data[12] == 1;
+    channels_ = colourType_ == 2 ? 3 : colourType_ == 4 ? 2 : colourType_ == 6 ? 4 : 1;
+    for (ahead_ = NextChunk(); !ahead_.Is("IDAT"); ahead_ = NextChunk()) {
+      if (ahead_.Is("PLTE")) {
+        if (ahead_.data.size() % 3 != 0 || ahead_.data.size() > 768)
+          Refuse("its palette is damaged");
+        for (std::size_t i = 0; i < ahead_.data.size(); ++i)
+          palette_[i / 3 * 4 + i % 3] = ahead_.data[i];
+        paletteEntries_ = static_cast<int>(ahead_.data.size() / 3);
+      } else if (ahead_.Is("tRNS")) {
+        transparency_ = ahead_.data;
+      } else if (ahead_.Is("acTL")) {
+        if (ahead_.data.size() != 8) Refuse("its acTL is damaged");
+        const std::uint32_t frames = BigEndian32(ahead_.data.data());
+        if (frames == 0) Refuse("its acTL says it holds no frame");
+        if (frames > static_cast<std::uint32_t>(kMaxAnimationFrames)) {
+          Refuse("its acTL says " + std::to_string(frames) + " frames, more than " +
+                 std::to_string(kMaxAnimationFrames));
+        }
+        declared_ = static_cast<int>(frames);
+      } else if (ahead_.Is("fcTL")) {
+        if (firstControl_) Refuse("two fcTL chunks before its image data");
+        firstControl_ = ReadControl(ahead_);
+      } else if (ahead_.Is("IEND")) {
+        Refuse("it holds no image data");
+      } else if ((ahead_.type[0] & 0x20) == 0) {
+        Refuse("an unknown critical chunk " + std::string(ahead_.type.data(), 4));
+      }
+    }
+    if (declared_ == 0) Refuse("it has no acTL");
+    if (colourType_ == 3 && paletteEntries_ == 0) Refuse("it has no palette");
+    // The alpha of each palette entry: tRNS gives the first ones, the rest are opaque.
+    for (int i = 0; i < 256; ++i) palette_[static_cast<std::size_t>(i) * 4 + 3] = 255;
+    if (colourType_ == 3) {
+      for (std::size_t i = 0; i < transparency_.size() && i < 256; ++i)
+        palette_[i * 4 + 3] = transparency_[i];
+    } else if ((colourType_ == 0 && transparency_.size() < 2) ||
+               (colourType_ == 2 && transparency_.size() < 6)) {
+      transparency_.clear();
+    }
+  }
+
+  FrameControl ReadControl(const Chunk& chunk) {
+    CheckSequence(chunk);
+    if (chunk.data.size() != 26) Refuse("a fcTL chunk is damaged");
+    const std::uint8_t* d = chunk.data.data();
+    const std::uint32_t w = BigEndian32(d + 4), h = BigEndian32(d + 8);
+    const std::uint32_t x = BigEndian32(d + 12), y = BigEndian32(d + 16);
+    if (!FrameFits(x, y, w, h, width_, height_)) {
+      Refuse("a frame of " + std::to_string(w) + " x " + std::to_string(h) + " at " +
+             std::to_string(x) + ", " + std::to_string(y) + " lies outside its " +
+             std::to_string(width_) + " x " + std::to_string(height_) + " picture");
+    }
+    FrameControl control;
+    control.width = static_cast<int>(w);
+    control.height = static_cast<int>(h);
+    control.x = static_cast<int>(x);
+    control.y = static_cast<int>(y);
+    const int numerator = BigEndian16(d + 20);
+    const int denominator = BigEndian16(d + 22) == 0 ? 100 : BigEndian16(d + 22);
+    control.delay = (numerator * 100 + denominator / 2) / denominator;
+    control.dispose = d[24];
+    control.blend = d[25];
+    if (control.dispose > 2 || control.blend > 1) Refuse("an unknown dispose or blend operation");
+    return control;
+  }
+
+  std::size_t RowBytes(int width) const {
+    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels_ * depth_) + 7) / 8;
+  }
+
+  // The frame's filtered rows (every pass of an interlaced one) from its IDAT or fdAT chunks.
+  void Inflate(const FrameControl& control, bool fromIdat) {
+    std::size_t size = 0;
+    for (const Pass& pass : Passes()) {
+      const int w = PassSize(control.width, pass.x0, pass.dx);
+      const int h = PassSize(control.height, pass.y0, pass.dy);
+      if (w > 0) size += static_cast<std::size_t>(h) * (RowBytes(w) + 1);
+    }
+    raw_.assign(size, 0);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) RefuseOperation(name_ + ": no memory to read it");
+    struct Ender {
+      z_stream& s;
+      ~Ender() { inflateEnd(&s); }
+    } ender{stream};
+    stream.next_out = raw_.data();
+    stream.avail_out = static_cast<uInt>(raw_.size());
+    bool ended = false;
+    std::uint8_t spare = 0;
+    while (fromIdat ? ahead_.Is("IDAT") : ahead_.Is("fdAT")) {
+      std::size_t skip = 0;
+      if (!fromIdat) {
+        CheckSequence(ahead_);
+        skip = 4;
+      }
+      stream.next_in = ahead_.data.data() + skip;
+      stream.avail_in = static_cast<uInt>(ahead_.data.size() - skip);
+      while (stream.avail_in > 0 && !ended) {
+        // Past the frame's rows, one spare byte tells data beyond them from the stream's end.
+        const bool full = stream.avail_out == 0;
+        if (full) {
+          stream.next_out = &spare;
+          stream.avail_out = 1;
+        }
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (full && stream.avail_out == 0) Refuse("more image data than its frame holds");
+        if (status == Z_STREAM_END) {
+          ended = true;
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+          Refuse("its compressed data is damaged");
+        } else if (status == Z_BUF_ERROR && !full) {
+          break;
+        }
+      }
+      ahead_ = NextChunk();
+    }
+    if (!ended || (stream.avail_out != 0 && stream.next_out != &spare)) {
+      Refuse(ended ? "less image data than its frame holds" : "its image data ends early");
+    }
+  }
+
+  std::span<const Pass> Passes() const {
+    return interlaced_ ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWhole, 1);
+  }
+
+  void Unfilter(std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int filter) {
+    const std::size_t bpp = std::max(1, channels_ * depth_ / 8);
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const int a = i >= bpp ? row[i - bpp] : 0;
+      const int b = above != nullptr ? above[i] : 0;
+      const int c = above != nullptr && i >= bpp ? above[i - bpp] : 0;
+      switch (filter) {
+        case 0:
+          break;
+        case 1:
+          row[i] = static_cast<std::uint8_t>(row[i] + a);
+          break;
+        case 2:
+          row[i] = static_cast<std::uint8_t>(row[i] + b);
+          break;
+        case 3:
+          row[i] = static_cast<std::uint8_t>(row[i] + (a + b) / 2);
+          break;
+        case 4:
+          row[i] = static_cast<std::uint8_t>(row[i] + Paeth(a, b, c));
+          break;
+        default:
+          Refuse("a row of an unknown filter " + std::to_string(filter));
+      }
+    }
+  }
+
+  int Sample(const std::uint8_t* row, std::size_t i) const {
+    if (depth_ == 16) return row[2 * i];
+    if (depth_ == 8) return row[i];
+    const std::size_t bit = i * static_cast<std::size_t>(depth_);
+    const int shift = 8 - depth_ - static_cast<int>(bit % 8);
+    return (row[bit / 8] >> shift) & ((1 << depth_) - 1);
+  }
+  // The full 16-bit sample (or the value at a smaller depth), for tRNS's comparison.
+  int FullSample(const std::uint8_t* row, std::size_t i) const {
+    return depth_ == 16 ? BigEndian16(row + 2 * i) : Sample(row, i);
+  }
+
+  // One pixel of a row in R G B A bytes.
+  void Unpack(const std::uint8_t* row, int x, std::uint8_t* to) const {
+    const auto at = static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_);
+    const auto grey = [&](int v) {
+      return static_cast<std::uint8_t>(depth_ >= 8 ? v : v * 255 / ((1 << depth_) - 1));
+    };
+    switch (colourType_) {
+      case 3: {
+        const int index = Sample(row, at);
+        if (index >= paletteEntries_) {
+          std::fill_n(to, 4, 0);
+          to[3] = 255;
+        } else {
+          std::copy_n(palette_.begin() + index * 4, 4, to);
+        }
+        break;
+      }
+      case 0:
+      case 4:
+        to[0] = to[1] = to[2] = grey(Sample(row, at));
+        to[3] = colourType_ == 4 ? static_cast<std::uint8_t>(Sample(row, at + 1)) : 255;
+        if (colourType_ == 0 && !transparency_.empty() &&
+            FullSample(row, at) == BigEndian16(transparency_.data())) {
+          to[3] = 0;
+        }
+        break;
+      default:
+        for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>(Sample(row, at + c));
+        to[3] = colourType_ == 6 ? static_cast<std::uint8_t>(Sample(row, at + 3)) : 255;
+        if (colourType_ == 2 && !transparency_.empty() &&
+            FullSample(row, at) == BigEndian16(transparency_.data()) &&
+            FullSample(row, at + 1) == BigEndian16(transparency_.data() + 2) &&
+            FullSample(row, at + 2) == BigEndian16(transparency_.data() + 4)) {
+          to[3] = 0;
+        }
+    }
+  }
+
+  // The frame over the canvas, after the frame before is disposed of.
+  void Compose(const FrameControl& control) {
+    if (disposal_ == 1) {
+      canvas_->Clear(last_.x, last_.y, last_.width, last_.height);
+    } else if (disposal_ == 2 && !previous_.empty()) {
+      canvas_->rgba.swap(previous_);
+    }
+    previous_.clear();
+    // A first frame disposed of to the previous one goes to the background.
+    disposal_ = frames_ == 0 && control.dispose == 2 ? 1 : control.dispose;
+    last_ = control;
+    if (disposal_ == 2) previous_ = canvas_->rgba;
+    std::uint8_t* at = raw_.data();
+    for (const Pass& pass : Passes()) {
+      const int w = PassSize(control.width, pass.x0, pass.dx);
+      const int h = PassSize(control.height, pass.y0, pass.dy);
+      if (w == 0) continue;
+      const std::size_t bytes = RowBytes(w);
+      const std::uint8_t* above = nullptr;
+      for (int row = 0; row < h; ++row, at += bytes + 1) {
+        Unfilter(at + 1, above, bytes, at[0]);
+        above = at + 1;
+        const int y = control.y + pass.y0 + row * pass.dy;
+        for (int i = 0; i < w; ++i) {
+          std::array<std::uint8_t, 4> pixel{};
+          Unpack(at + 1, i, pixel.data());
+          Blend(pixel, canvas_->Pixel(control.x + pass.x0 + i * pass.dx, y), control.blend);
+        }
+      }
+    }
+  }
+
+  // Source replaces the canvas (blend 0), or lies over it by its alpha (blend 1).
+  static void Blend(const std::array<std::uint8_t, 4>& source, std::uint8_t* to, int blend) {
+    const int alpha = source[3];
+    if (blend == 0 || alpha == 255) {
+      std::copy(source.begin(), source.end(), to);
+      return;
+    }
+    if (alpha == 0) return;
+    const int below = to[3] * (255 - alpha);  // the canvas's share, in 255ths squared
+    const int total = alpha * 255 + below;
+    for (int c = 0; c < 3; ++c) {
+      to[c] =
+          static_cast<std::uint8_t>((source[c] * alpha * 255 + to[c] * below + total / 2) / total);
+    }
+    to[3] = static_cast<std::uint8_t>((total + 127) / 255);
+  }
+
+  std::string name_;
+  BinaryFile file_;
+  int width_ = 0;
+  int height_ = 0;
+  int depth_ = 0;
+  int colourType_ = 0;
+  int channels_ = 1;
+  bool interlaced_ = false;
+  std::array<std::uint8_t, 1024> palette_{};  // R G B A of each entry
+  int paletteEntries_ = 0;
+  std::vector<std::uint8_t> transparency_;  // tRNS as it came
+  int declared_ = 0;
+  std::optional<FrameControl> firstControl_;  // the fcTL before IDAT: the default image is frame 0
+  std::uint32_t sequence_ = 0;
+  Chunk ahead_;  // the chunk after those read: the next frame's fcTL, its data or IEND
+  std::unique_ptr<Canvas> canvas_;
+  std::vector<std::uint8_t> raw_;       // the frame's filtered rows
+  std::vector<std::uint8_t> previous_;  // the canvas before a frame disposed of to it
+  FrameControl last_;
+  int disposal_ = 0;
+  int frames_ = 0;
+  int delay_ = 0;
+};
+
+}  // namespace
+
+bool HasAnimationControl(BinaryFile& file) {
+  while (file.Size() - file.Position() >= 12) {
+    std::array<std::uint8_t, 8> head{};
+    file.Read(head.data(), head.size());
+    const auto type = reinterpret_cast<const char*>(head.data() + 4);
+    if (std::equal(type, type + 4, "acTL")) return true;
+    if (std::equal(type, type + 4, "IDAT") || std::equal(type, type + 4, "IEND")) return false;
+    const std::int64_t next = file.Position() + BigEndian32(head.data()) + 4;
+    if (next > file.Size()) return false;
+    file.Seek(next);
+  }
+  return false;
+}
+
+std::unique_ptr<AnimationFrames> OpenApngFrames(std::string_view name, int maxSide) {
+  return std::make_unique<ApngFrames>(name, maxSide);
+}
