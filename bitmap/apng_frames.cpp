@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap/animation_formats.h"
+#include "bitmap/png_pixels.h"
 #include "platform/files.h"
 #include "shell/refusal.h"
 
@@ -21,9 +22,6 @@ constexpr std::uint32_t kMaxChunkLength = std::uint32_t{64} << 20;
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-}
-int BigEndian16(const std::uint8_t* bytes) {
-  return bytes[0] << 8 | bytes[1];
 }
 
 struct Chunk {
@@ -49,32 +47,6 @@ struct FrameControl {
   int dispose = 0;
   int blend = 0;
 };
-
-// Adam7's passes: start and step in x, then in y.
-struct Pass {
-  int x0, y0, dx, dy;
-};
-constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8},
-                                         {4, 0, 8, 8},
-                                         {0, 4, 4, 8},
-                                         {2, 0, 4, 4},
-                                         {0, 2, 2, 4},
-                                         {1, 0, 2, 2},
-                                         {0, 1, 1, 2}}};
-constexpr Pass kWhole = {0, 0, 1, 1};
-
-int PassSize(int size, int start, int step) {
-  return size > start ? (size - start + step - 1) / step : 0;
-}
-
-std::uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a);
-  const int pb = std::abs(p - b);
-  const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
 
 class ApngFrames final : public AnimationFrames {
  public:
@@ -191,8 +163,8 @@ class ApngFrames final : public AnimationFrames {
     if (!ihdr.Is("IHDR") || ihdr.data.size() != 13) Refuse("it does not begin with IHDR");
     const std::uint32_t width = BigEndian32(ihdr.data.data());
     const std::uint32_t height = BigEndian32(ihdr.data.data() + 4);
-    depth_ = ihdr.data[8];
-    colourType_ = ihdr.data[9];
+    pixels_.depth = ihdr.data[8];
+    pixels_.colourType = ihdr.data[9];
     if (width == 0 || height == 0) Refuse("it has no pixels");
     if (width > static_cast<std::uint32_t>(maxSide) ||
         height > static_cast<std::uint32_t>(maxSide)) {
@@ -202,35 +174,41 @@ class ApngFrames final : public AnimationFrames {
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     const bool depthFits = [&] {
-      switch (colourType_) {
+      switch (pixels_.colourType) {
         case 0:
-          return depth_ == 1 || depth_ == 2 || depth_ == 4 || depth_ == 8 || depth_ == 16;
+          return pixels_.depth == 1 || pixels_.depth == 2 || pixels_.depth == 4 ||
+                 pixels_.depth == 8 || pixels_.depth == 16;
         case 3:
-          return depth_ == 1 || depth_ == 2 || depth_ == 4 || depth_ == 8;
+          return pixels_.depth == 1 || pixels_.depth == 2 || pixels_.depth == 4 ||
+                 pixels_.depth == 8;
         case 2:
         case 4:
         case 6:
-          return depth_ == 8 || depth_ == 16;
+          return pixels_.depth == 8 || pixels_.depth == 16;
         default:
           return false;
       }
     }();
     if (!depthFits)
-      Refuse("colour type " + std::to_string(colourType_) + " at depth " + std::to_string(depth_));
+      Refuse("colour type " + std::to_string(pixels_.colourType) + " at depth " +
+             std::to_string(pixels_.depth));
     if (ihdr.data[10] != 0 || ihdr.data[11] != 0 || ihdr.data[12] > 1) {
       Refuse("an unknown compression, filter or interlace method");
     }
     interlaced_ = ihdr.data[12] == 1;
-    channels_ = colourType_ == 2 ? 3 : colourType_ == 4 ? 2 : colourType_ == 6 ? 4 : 1;
+    pixels_.channels = pixels_.colourType == 2   ? 3
+                       : pixels_.colourType == 4 ? 2
+                       : pixels_.colourType == 6 ? 4
+                                                 : 1;
     for (ahead_ = NextChunk(); !ahead_.Is("IDAT"); ahead_ = NextChunk()) {
       if (ahead_.Is("PLTE")) {
         if (ahead_.data.size() % 3 != 0 || ahead_.data.size() > 768)
           Refuse("its palette is damaged");
         for (std::size_t i = 0; i < ahead_.data.size(); ++i)
-          palette_[i / 3 * 4 + i % 3] = ahead_.data[i];
-        paletteEntries_ = static_cast<int>(ahead_.data.size() / 3);
+          pixels_.palette[i / 3 * 4 + i % 3] = ahead_.data[i];
+        pixels_.paletteEntries = static_cast<int>(ahead_.data.size() / 3);
       } else if (ahead_.Is("tRNS")) {
-        transparency_ = ahead_.data;
+        pixels_.transparency = ahead_.data;
       } else if (ahead_.Is("acTL")) {
         if (ahead_.data.size() != 8) Refuse("its acTL is damaged");
         const std::uint32_t frames = BigEndian32(ahead_.data.data());
@@ -250,15 +228,15 @@ class ApngFrames final : public AnimationFrames {
       }
     }
     if (declared_ == 0) Refuse("it has no acTL");
-    if (colourType_ == 3 && paletteEntries_ == 0) Refuse("it has no palette");
+    if (pixels_.colourType == 3 && pixels_.paletteEntries == 0) Refuse("it has no palette");
     // The alpha of each palette entry: tRNS gives the first ones, the rest are opaque.
-    for (int i = 0; i < 256; ++i) palette_[static_cast<std::size_t>(i) * 4 + 3] = 255;
-    if (colourType_ == 3) {
-      for (std::size_t i = 0; i < transparency_.size() && i < 256; ++i)
-        palette_[i * 4 + 3] = transparency_[i];
-    } else if ((colourType_ == 0 && transparency_.size() < 2) ||
-               (colourType_ == 2 && transparency_.size() < 6)) {
-      transparency_.clear();
+    for (int i = 0; i < 256; ++i) pixels_.palette[static_cast<std::size_t>(i) * 4 + 3] = 255;
+    if (pixels_.colourType == 3) {
+      for (std::size_t i = 0; i < pixels_.transparency.size() && i < 256; ++i)
+        pixels_.palette[i * 4 + 3] = pixels_.transparency[i];
+    } else if ((pixels_.colourType == 0 && pixels_.transparency.size() < 2) ||
+               (pixels_.colourType == 2 && pixels_.transparency.size() < 6)) {
+      pixels_.transparency.clear();
     }
   }
 
@@ -287,17 +265,13 @@ class ApngFrames final : public AnimationFrames {
     return control;
   }
 
-  std::size_t RowBytes(int width) const {
-    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels_ * depth_) + 7) / 8;
-  }
-
   // The frame's filtered rows (every pass of an interlaced one) from its IDAT or fdAT chunks.
   void Inflate(const FrameControl& control, bool fromIdat) {
     std::size_t size = 0;
-    for (const Pass& pass : Passes()) {
+    for (const Adam7Pass& pass : PngPasses(interlaced_)) {
       const int w = PassSize(control.width, pass.x0, pass.dx);
       const int h = PassSize(control.height, pass.y0, pass.dy);
-      if (w > 0) size += static_cast<std::size_t>(h) * (RowBytes(w) + 1);
+      if (w > 0) size += static_cast<std::size_t>(h) * (pixels_.RowBytes(w) + 1);
     }
     raw_.assign(size, 0);
     z_stream stream{};
@@ -342,87 +316,6 @@ class ApngFrames final : public AnimationFrames {
     }
   }
 
-  std::span<const Pass> Passes() const {
-    return interlaced_ ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWhole, 1);
-  }
-
-  void Unfilter(std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int filter) {
-    const std::size_t bpp = std::max(1, channels_ * depth_ / 8);
-    for (std::size_t i = 0; i < bytes; ++i) {
-      const int a = i >= bpp ? row[i - bpp] : 0;
-      const int b = above != nullptr ? above[i] : 0;
-      const int c = above != nullptr && i >= bpp ? above[i - bpp] : 0;
-      switch (filter) {
-        case 0:
-          break;
-        case 1:
-          row[i] = static_cast<std::uint8_t>(row[i] + a);
-          break;
-        case 2:
-          row[i] = static_cast<std::uint8_t>(row[i] + b);
-          break;
-        case 3:
-          row[i] = static_cast<std::uint8_t>(row[i] + (a + b) / 2);
-          break;
-        case 4:
-          row[i] = static_cast<std::uint8_t>(row[i] + Paeth(a, b, c));
-          break;
-        default:
-          Refuse("a row of an unknown filter " + std::to_string(filter));
-      }
-    }
-  }
-
-  int Sample(const std::uint8_t* row, std::size_t i) const {
-    if (depth_ == 16) return row[2 * i];
-    if (depth_ == 8) return row[i];
-    const std::size_t bit = i * static_cast<std::size_t>(depth_);
-    const int shift = 8 - depth_ - static_cast<int>(bit % 8);
-    return (row[bit / 8] >> shift) & ((1 << depth_) - 1);
-  }
-  // The full 16-bit sample (or the value at a smaller depth), for tRNS's comparison.
-  int FullSample(const std::uint8_t* row, std::size_t i) const {
-    return depth_ == 16 ? BigEndian16(row + 2 * i) : Sample(row, i);
-  }
-
-  // One pixel of a row in R G B A bytes.
-  void Unpack(const std::uint8_t* row, int x, std::uint8_t* to) const {
-    const auto at = static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_);
-    const auto grey = [&](int v) {
-      return static_cast<std::uint8_t>(depth_ >= 8 ? v : v * 255 / ((1 << depth_) - 1));
-    };
-    switch (colourType_) {
-      case 3: {
-        const int index = Sample(row, at);
-        if (index >= paletteEntries_) {
-          std::fill_n(to, 4, 0);
-          to[3] = 255;
-        } else {
-          std::copy_n(palette_.begin() + index * 4, 4, to);
-        }
-        break;
-      }
-      case 0:
-      case 4:
-        to[0] = to[1] = to[2] = grey(Sample(row, at));
-        to[3] = colourType_ == 4 ? static_cast<std::uint8_t>(Sample(row, at + 1)) : 255;
-        if (colourType_ == 0 && !transparency_.empty() &&
-            FullSample(row, at) == BigEndian16(transparency_.data())) {
-          to[3] = 0;
-        }
-        break;
-      default:
-        for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>(Sample(row, at + c));
-        to[3] = colourType_ == 6 ? static_cast<std::uint8_t>(Sample(row, at + 3)) : 255;
-        if (colourType_ == 2 && !transparency_.empty() &&
-            FullSample(row, at) == BigEndian16(transparency_.data()) &&
-            FullSample(row, at + 1) == BigEndian16(transparency_.data() + 2) &&
-            FullSample(row, at + 2) == BigEndian16(transparency_.data() + 4)) {
-          to[3] = 0;
-        }
-    }
-  }
-
   // The frame over the canvas, after the frame before is disposed of.
   void Compose(const FrameControl& control) {
     if (disposal_ == 1) {
@@ -436,19 +329,21 @@ class ApngFrames final : public AnimationFrames {
     last_ = control;
     if (disposal_ == 2) previous_ = canvas_->rgba;
     std::uint8_t* at = raw_.data();
-    for (const Pass& pass : Passes()) {
+    for (const Adam7Pass& pass : PngPasses(interlaced_)) {
       const int w = PassSize(control.width, pass.x0, pass.dx);
       const int h = PassSize(control.height, pass.y0, pass.dy);
       if (w == 0) continue;
-      const std::size_t bytes = RowBytes(w);
+      const std::size_t bytes = pixels_.RowBytes(w);
       const std::uint8_t* above = nullptr;
       for (int row = 0; row < h; ++row, at += bytes + 1) {
-        Unfilter(at + 1, above, bytes, at[0]);
+        if (!pixels_.Unfilter(at + 1, above, bytes, at[0])) {
+          Refuse("a row of an unknown filter " + std::to_string(at[0]));
+        }
         above = at + 1;
         const int y = control.y + pass.y0 + row * pass.dy;
         for (int i = 0; i < w; ++i) {
           std::array<std::uint8_t, 4> pixel{};
-          Unpack(at + 1, i, pixel.data());
+          pixels_.Unpack(at + 1, i, pixel.data());
           Blend(pixel, canvas_->Pixel(control.x + pass.x0 + i * pass.dx, y), control.blend);
         }
       }
@@ -476,13 +371,8 @@ class ApngFrames final : public AnimationFrames {
   BinaryFile file_;
   int width_ = 0;
   int height_ = 0;
-  int depth_ = 0;
-  int colourType_ = 0;
-  int channels_ = 1;
+  PngPixels pixels_;
   bool interlaced_ = false;
-  std::array<std::uint8_t, 1024> palette_{};  // R G B A of each entry
-  int paletteEntries_ = 0;
-  std::vector<std::uint8_t> transparency_;  // tRNS as it came
   int declared_ = 0;
   std::optional<FrameControl> firstControl_;  // the fcTL before IDAT: the default image is frame 0
   std::uint32_t sequence_ = 0;

@@ -42,12 +42,33 @@ Bytes Deflate(const Bytes& raw) {
   return out;
 }
 
-// Filtered rows (filter 0: the fuzzer reaches the others) of a pattern at the colour type and
-// depth, pass by pass when interlaced.
+// The row filtered with each of the five filters in turn (row `index` of its pass), over the
+// unfiltered row above it in the pass (empty for the first).
+void PutFiltered(Bytes& raw, const Bytes& row, const Bytes& above, int index, int channels,
+                 int depth) {
+  const int filter = index % 5;
+  const auto bpp = static_cast<std::size_t>(std::max(1, channels * depth / 8));
+  raw.push_back(static_cast<std::uint8_t>(filter));
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const int a = i >= bpp ? row[i - bpp] : 0;
+    const int b = above.empty() ? 0 : above[i];
+    const int c = above.empty() || i < bpp ? 0 : above[i - bpp];
+    const int p = a + b - c;
+    const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c)
+                          ? a
+                          : (std::abs(p - b) <= std::abs(p - c) ? b : c);
+    const int predicted[5] = {0, a, b, (a + b) / 2, paeth};
+    raw.push_back(static_cast<std::uint8_t>(row[i] - predicted[filter]));
+  }
+}
+
+// Rows of a pattern at the colour type and depth, every filter in turn, pass by pass when
+// interlaced.
 Bytes Rows(int width, int height, int channels, int depth, bool interlace, int k) {
   Bytes raw;
+  Bytes above;
+  int index = 0;
   const auto rowOf = [&](int y, int x0, int dx) {
-    raw.push_back(0);
     Bytes row;
     int acc = 0, bits = 0;
     for (int x = x0; x < width; x += dx) {
@@ -67,7 +88,8 @@ Bytes Rows(int width, int height, int channels, int depth, bool interlace, int k
       }
     }
     if (bits > 0) row.push_back(static_cast<std::uint8_t>(acc << (8 - bits)));
-    raw.insert(raw.end(), row.begin(), row.end());
+    PutFiltered(raw, row, above, index++, channels, depth);
+    above = row;
   };
   if (!interlace) {
     for (int y = 0; y < height; ++y) rowOf(y, 0, 1);
@@ -77,6 +99,8 @@ Bytes Rows(int width, int height, int channels, int depth, bool interlace, int k
                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   for (const auto& p : passes) {
     if (p[0] >= width) continue;
+    above.clear();
+    index = 0;
     for (int y = p[1]; y < height; y += p[3]) rowOf(y, p[0], p[2]);
   }
   return raw;
