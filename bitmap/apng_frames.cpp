@@ -158,7 +158,7 @@ class ApngFrames final : public AnimationFrames {
     ++sequence_;
   }
 
-  void ReadHeader(int maxSide) {
+  void ReadImageHeader(int maxSide) {
     const Chunk ihdr = NextChunk();
     if (!ihdr.Is("IHDR") || ihdr.data.size() != 13) Refuse("it does not begin with IHDR");
     const std::uint32_t width = BigEndian32(ihdr.data.data());
@@ -173,33 +173,20 @@ class ApngFrames final : public AnimationFrames {
     }
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
-    const bool depthFits = [&] {
-      switch (pixels_.colourType) {
-        case 0:
-          return pixels_.depth == 1 || pixels_.depth == 2 || pixels_.depth == 4 ||
-                 pixels_.depth == 8 || pixels_.depth == 16;
-        case 3:
-          return pixels_.depth == 1 || pixels_.depth == 2 || pixels_.depth == 4 ||
-                 pixels_.depth == 8;
-        case 2:
-        case 4:
-        case 6:
-          return pixels_.depth == 8 || pixels_.depth == 16;
-        default:
-          return false;
-      }
-    }();
-    if (!depthFits)
+    if (!PngDepthAllowed(pixels_.colourType, pixels_.depth)) {
       Refuse("colour type " + std::to_string(pixels_.colourType) + " at depth " +
              std::to_string(pixels_.depth));
+    }
     if (ihdr.data[10] != 0 || ihdr.data[11] != 0 || ihdr.data[12] > 1) {
       Refuse("an unknown compression, filter or interlace method");
     }
     interlaced_ = ihdr.data[12] == 1;
-    pixels_.channels = pixels_.colourType == 2   ? 3
-                       : pixels_.colourType == 4 ? 2
-                       : pixels_.colourType == 6 ? 4
-                                                 : 1;
+    pixels_.channels = PngChannels(pixels_.colourType);
+  }
+
+  // The chunks up to the first image data: palette, transparency, acTL and frame 0's fcTL.
+  void ReadHeader(int maxSide) {
+    ReadImageHeader(maxSide);
     for (ahead_ = NextChunk(); !ahead_.Is("IDAT"); ahead_ = NextChunk()) {
       if (ahead_.Is("PLTE")) {
         if (ahead_.data.size() % 3 != 0 || ahead_.data.size() > 768)

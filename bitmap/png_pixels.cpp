@@ -25,6 +25,35 @@ std::uint8_t Paeth(int a, int b, int c) {
 
 }  // namespace
 
+bool PngDepthAllowed(int colourType, int depth) {
+  const bool small = depth == 1 || depth == 2 || depth == 4;
+  switch (colourType) {
+    case 0:
+      return small || depth == 8 || depth == 16;
+    case 3:
+      return small || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
+  }
+}
+
+int PngChannels(int colourType) {
+  switch (colourType) {
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
 std::span<const Adam7Pass> PngPasses(bool interlaced) {
   return interlaced ? std::span<const Adam7Pass>(kAdam7) : std::span<const Adam7Pass>(&kWhole, 1);
 }

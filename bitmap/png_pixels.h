@@ -11,6 +11,10 @@ inline int BigEndian16(const std::uint8_t* bytes) {
   return bytes[0] << 8 | bytes[1];
 }
 
+// Whether PNG has the bit depth for the colour type, and the samples of a pixel of the type.
+bool PngDepthAllowed(int colourType, int depth);
+int PngChannels(int colourType);
+
 // A pass over the picture: start and step in x, then in y.
 struct Adam7Pass {
   int x0, y0, dx, dy;
