@@ -24,7 +24,7 @@ class AnimateTest : public CliTest {
   std::string Frames(const std::string& name) {
     return Python("im = Image.open('" + name +
                   "')\n"
-                  "print(getattr(im, 'n_frames', 1), im.info.get('duration'), "
+                  "print(getattr(im, 'n_frames', 1), round(im.info.get('duration', 0)), "
                   "im.info.get('loop'))\n");
   }
   // Frame k of an animation, or a still picture, as RGB bytes.
