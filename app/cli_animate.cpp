@@ -1,12 +1,19 @@
 // vorlax animate: a stereogram for each frame of a moving depth, with the same pattern in every
 // frame (or, with --dots=dynamic, new dots in each), encoded a frame at a time: memory holds a
 // frame or two whatever the number of frames.
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/cli_commands.h"
@@ -207,6 +214,93 @@ class FrameFiles {
   bool finished_ = false;
 };
 
+// Frames encoded on a thread of their own while the next is made, from two buffers: the encoding
+// (which cannot be shared out) then costs the run nothing beyond itself. An encoding's failure
+// comes back to the thread that hands the frames.
+class FrameEncoder {
+ public:
+  FrameEncoder(std::size_t frameBytes, std::function<void(std::span<const std::uint8_t>)> encode)
+      : encode_(std::move(encode)) {
+    for (auto& buffer : buffers_) buffer.resize(frameBytes);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FrameEncoder() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  FrameEncoder(const FrameEncoder&) = delete;
+  FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+  // The buffer to fill next, once the encoder is done with it.
+  std::vector<std::uint8_t>& Next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ != next_ && encoding_ != next_; });
+    Rethrow();
+    return buffers_[static_cast<std::size_t>(next_)];
+  }
+  // The buffer Next gave, filled: encoded after the frames before it.
+  void Hand() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ < 0; });
+    Rethrow();
+    pending_ = next_;
+    next_ ^= 1;
+    lock.unlock();
+    changed_.notify_all();
+  }
+  // Every frame handed is encoded.
+  void Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ < 0 && encoding_ < 0; });
+    Rethrow();
+  }
+
+ private:
+  void Rethrow() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+  void Serve() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return pending_ >= 0 || stopping_; });
+      if (pending_ < 0) return;
+      encoding_ = std::exchange(pending_, -1);
+      lock.unlock();
+      changed_.notify_all();
+      std::exception_ptr failure;
+      try {
+        if (!failed_) encode_(buffers_[static_cast<std::size_t>(encoding_)]);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) {
+        failure_ = failure;
+        failed_ = true;
+      }
+      encoding_ = -1;
+      lock.unlock();
+      changed_.notify_all();
+    }
+  }
+
+  std::function<void(std::span<const std::uint8_t>)> encode_;
+  std::array<std::vector<std::uint8_t>, 2> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_ = 0;       // the buffer Next gives
+  int pending_ = -1;   // handed, not yet taken
+  int encoding_ = -1;  // being encoded
+  bool stopping_ = false;
+  bool failed_ = false;  // frames after a failed one are not encoded
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 void RunAnimate(const AnimateOptions& options) {
@@ -255,10 +349,7 @@ void RunAnimate(const AnimateOptions& options) {
     const HsrMarks marks(hide.guideDots, width, pictureHeight, planes.far, captionScale, colours);
     const int height = pictureHeight + marks.StripRows();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (trueColour ? 3 : 1);
-    std::vector<std::uint8_t> frame(rowBytes * static_cast<std::size_t>(height));
-    for (int y = 0; y < marks.StripRows(); ++y) {
-      marks.Mark(y, std::span(frame).subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes));
-    }
+    const std::size_t frameBytes = rowBytes * static_cast<std::size_t>(height);
 
     AnimationLayout layout{width,
                            height,
@@ -277,11 +368,22 @@ void RunAnimate(const AnimateOptions& options) {
                                                       8, &palette});
     }
 
+    FrameEncoder encoder(frameBytes, [&writer, &files](std::span<const std::uint8_t> frame) {
+      if (writer) {
+        writer->AddFrame(frame);
+      } else {
+        files->Add(frame);
+      }
+    });
     HsrRun run(GeometryOf(hide, width), trueColour);
     const int count = frames->Count();
     for (int number = 0;; ++number) {
       if (options.dynamicDots && pattern.dots)
         pattern.dotsSeed = dotsSeed + 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(number);
+      std::vector<std::uint8_t>& frame = encoder.Next();
+      for (int y = 0; y < marks.StripRows(); ++y) {
+        marks.Mark(y, std::span(frame).subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes));
+      }
       run.Run(*depth, pattern, marks.StripRows(), [&](Batch& batch) {
         for (int r = 0; r < batch.count; ++r) {
           const auto row =
@@ -292,11 +394,7 @@ void RunAnimate(const AnimateOptions& options) {
                                         static_cast<std::size_t>(batch.first + r) * rowBytes));
         }
       });
-      if (writer) {
-        writer->AddFrame(frame);
-      } else {
-        files->Add(frame);
-      }
+      encoder.Hand();
       progress.Update(number + 1, count > 0 ? count : number + 1);
       std::unique_ptr<DepthSource> next = frames->Next();
       if (!next) break;
@@ -312,6 +410,7 @@ void RunAnimate(const AnimateOptions& options) {
                                   : std::optional<PictureSize>(PictureSize{width, pictureHeight}),
                     hide.invert);
     }
+    encoder.Finish();
     if (writer) {
       writer->Finish();
       Deliver(*made, hide.output);

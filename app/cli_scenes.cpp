@@ -87,30 +87,38 @@ class Sphere final : public Scene {
   CosineTable cosine_;
 };
 
-// Rings rippling outwards from a centre that circles the picture's centre.
+// Rings rippling outwards from the centre, a wavelength over the frames (times turn / 360): each
+// point's distance is worked out once, and a frame only looks up its cosine.
 class Waves final : public Scene {
  public:
-  explicit Waves(const SceneSpace& space) : space_(space), plane_(space) {}
-  void Frame(int frame, std::span<std::uint16_t> depths) override {
-    const double along = static_cast<double>(frame) / std::max(space_.frames, 1);
-    const double angle = space_.turn * along * kPi / 180.0;
-    const double ox = kOrbit * std::cos(angle), oy = kOrbit * std::sin(angle);
+  explicit Waves(const SceneSpace& space) : space_(space) {
+    const Plane plane(space);
+    const auto pixels =
+        static_cast<std::size_t>(space.width) * static_cast<std::size_t>(space.height);
+    phase_.resize(pixels);
+    amplitude_.resize(pixels);
     std::size_t k = 0;
-    for (int y = 0; y < space_.height; ++y) {
-      const double dy = plane_.Y(y) - oy;
-      for (int x = 0; x < space_.width; ++x, ++k) {
-        const double dx = plane_.X(x) - ox;
-        const double r = std::sqrt(dx * dx + dy * dy);
-        depths[k] = DepthOf(0.5 + 0.5 * cosine_(r / kWavelength - along) / (1.0 + r));
+    for (int y = 0; y < space.height; ++y) {
+      for (int x = 0; x < space.width; ++x, ++k) {
+        const double r = std::hypot(plane.X(x), plane.Y(y));
+        phase_[k] = r / kWavelength;
+        amplitude_[k] = 0.5 / (1.0 + r);
       }
+    }
+  }
+  void Frame(int frame, std::span<std::uint16_t> depths) override {
+    const double along = space_.turn / 360.0 * frame / std::max(space_.frames, 1);
+    for (std::size_t k = 0; k < depths.size(); ++k) {
+      const double z = 0.5 + amplitude_[k] * cosine_(phase_[k] - along);
+      depths[k] = static_cast<std::uint16_t>(z * kHsrNear + 0.5);  // z lies in 0 .. 1
     }
   }
 
  private:
   static constexpr double kWavelength = 0.25;
-  static constexpr double kOrbit = 0.2;
   SceneSpace space_;
-  Plane plane_;
+  std::vector<double> phase_;      // distance from the centre, in wavelengths
+  std::vector<double> amplitude_;  // falling off with the distance
   CosineTable cosine_;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The built-in moving scenes of vorlax animate: a depth picture for each frame, 0 (far) to
 // kHsrNear (near). The doughnut and the sphere turn about the vertical axis by `turn` degrees
-// over the frames; the waves ripple outwards (a whole wavelength over the frames) and turn their
-// centre by `turn`.
+// over the frames; the waves ripple outwards from the centre, turn / 360 wavelengths over the
+// frames.
 #include <cstdint>
 #include <memory>
 #include <span>
