@@ -16,6 +16,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_hsr_pattern.h"
+#include "app/cli_scenes.h"
 #include "app/cli_streams.h"
 #include "display/graphics.h"
 
@@ -193,17 +194,28 @@ void AddPicturePalette(CLI::App* command, PaletteChoice& palette, bool patternAl
 }
 
 // The parsed command line: each command's options, and the options parsed into text first.
-struct CommandLine {
-  CLI::App* hide = nullptr;
-  HideOptions hideOptions;
+// The options of a hide parsed into text first, and those whose presence matters.
+struct HideTexts {
   std::string zScale = "1";
   std::string dpi = "96";
   std::string eyeSeparation = "2.5in";
   std::string guideDots;
-  std::string hideSize;
+  std::string size;
   CLI::Option* paletteOption = nullptr;
   CLI::Option* depthMaxOption = nullptr;
   std::vector<CLI::Option*> hsrOnly;  // options of the HSR algorithm alone
+};
+
+struct CommandLine {
+  CLI::App* hide = nullptr;
+  HideOptions hideOptions;
+  HideTexts hideTexts;
+
+  CLI::App* animate = nullptr;
+  AnimateOptions animateOptions;
+  HideTexts animateTexts;
+  std::vector<std::string> animateFiles;
+  std::string dotsKind = "fixed";
 
   CLI::App* info = nullptr;
   std::string infoFile;
@@ -345,26 +357,8 @@ std::string GeometryWords() {
   return words;
 }
 
-void AddHide(CLI::App& app, CommandLine& line) {
-  HideOptions& hide = line.hideOptions;
-  CLI::App* command =
-      app.add_subcommand("hide", "Hide a depth picture in a pattern and write the stereogram");
-  line.hide = command;
-  command
-      ->add_option("DEPTH", hide.depth,
-                   "Depth picture (PNG, BMP, JPEG or WebP; white or a high index is near), or - "
-                   "for standard input")
-      ->required();
-  command
-      ->add_option("PATTERN", hide.pattern,
-                   "Pattern picture (PNG, BMP, JPEG or WebP), or random dots: dots (16 colours), "
-                   "dots:COLOURS (2 to 256) or dots:grey, or - for standard input")
-      ->required()
-      ->check(kPattern);
-  command
-      ->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp, or - for standard output")
-      ->required();
-  AddFormat(command, hide.format);
+// The settings of a hide, for hide and animate alike.
+void AddHideSettings(CLI::App* command, HideOptions& hide, HideTexts& texts) {
   command
       ->add_option("--algorithm", hide.algorithm,
                    "HSR (the default: hidden surfaces removed, nothing shifted sideways), or "
@@ -373,7 +367,7 @@ void AddHide(CLI::App& app, CommandLine& line) {
       ->transform(CLI::IsMember(AlgorithmNames(), CLI::ignore_case))
       ->default_str(std::string(kHsrName));
   command
-      ->add_option("--zscale", line.zScale,
+      ->add_option("--zscale", texts.zScale,
                    "Depth multiplier, 0 (flat) to 2; with HSR the depth of field is a third of "
                    "it (at 1 the near plane's separation is 0.8 of the far one's)")
       ->check(kZScale)
@@ -395,31 +389,31 @@ void AddHide(CLI::App& app, CommandLine& line) {
                     "Colours: pattern (default), grey, map:FILE or random:DEGREE (0..8); with "
                     "HSR it also asks for a palette output from a photo pattern, which is "
                     "otherwise written in true colour to a .png");
-  line.paletteOption = command->get_option("--palette");
+  texts.paletteOption = command->get_option("--palette");
   command
       ->add_option("--seed", hide.seed, "Seed of the random palettes and dots, for the same again")
       ->check(kSeed);
-  line.depthMaxOption =
+  texts.depthMaxOption =
       command
           ->add_option("--depth-max", hide.depthMax,
                        "Not with HSR: the depth of white in a grey or colour PNG depth picture, "
                        "0..255 (default: a third of the repeat width)")
           ->check(WholeNumber(0, 255));
-  auto& only = line.hsrOnly;
+  auto& only = texts.hsrOnly;
   only.push_back(command
                      ->add_option("--oversample", hide.oversample,
                                   "HSR: links on a grid N times finer, for N times more depth "
                                   "levels, 1 to 8 (default 1)")
                      ->check(WholeNumber(1, 8)));
   only.push_back(command
-                     ->add_option("--dpi", line.dpi,
+                     ->add_option("--dpi", texts.dpi,
                                   "HSR: dots per inch of the picture as it is viewed, 10 to "
                                   "10000 (default 96). The far and near planes' separations "
                                   "in pixels at the defaults: " +
                                       GeometryWords())
                      ->check(kDpi));
   only.push_back(command
-                     ->add_option("--eye-separation", line.eyeSeparation,
+                     ->add_option("--eye-separation", texts.eyeSeparation,
                                   "HSR: the viewer's eye separation, as 2.5in, 6.35cm or "
                                   "63.5mm (default 2.5in); the far plane's separation is half "
                                   "of it")
@@ -430,18 +424,41 @@ void AddHide(CLI::App& app, CommandLine& line) {
                                   "(default: the far plane's separation, 120 at 96 dpi)")
                      ->check(WholeNumber(1, kMaxCommandWidth)));
   only.push_back(command
-                     ->add_flag("--guide-dots{above}", line.guideDots,
+                     ->add_flag("--guide-dots{above}", texts.guideDots,
                                 "HSR: two dots one far separation apart centred above the "
                                 "picture, in a strip added above it (--guide-dots) or over "
                                 "its top rows (--guide-dots=over)")
                      ->transform(CLI::IsMember({"above", "over"}, CLI::ignore_case)));
   only.push_back(command
-                     ->add_option("--size", line.hideSize,
+                     ->add_option("--size", texts.size,
                                   "HSR: the output's size WxH, up to " +
                                       std::to_string(kMaxCommandWidth) +
                                       " wide, the depth scaled smoothly and the pattern tiled "
                                       "(default: the depth picture's)")
                      ->check(SizeValidator(kMaxCommandHeight)));
+}
+
+void AddHide(CLI::App& app, CommandLine& line) {
+  HideOptions& hide = line.hideOptions;
+  CLI::App* command =
+      app.add_subcommand("hide", "Hide a depth picture in a pattern and write the stereogram");
+  line.hide = command;
+  command
+      ->add_option("DEPTH", hide.depth,
+                   "Depth picture (PNG, BMP, JPEG or WebP; white or a high index is near), or - "
+                   "for standard input")
+      ->required();
+  command
+      ->add_option("PATTERN", hide.pattern,
+                   "Pattern picture (PNG, BMP, JPEG or WebP), or random dots: dots (16 colours), "
+                   "dots:COLOURS (2 to 256) or dots:grey, or - for standard input")
+      ->required()
+      ->check(kPattern);
+  command
+      ->add_option("OUTPUT", hide.output, "Output picture, .png or .bmp, or - for standard output")
+      ->required();
+  AddFormat(command, hide.format);
+  AddHideSettings(command, hide, line.hideTexts);
   command->add_flag("-q,--quiet", hide.quiet, "No progress bar");
   command->footer(
       "Limits: HSR reads PNG depth pictures a row at a time, up to 32768 pixels wide, and makes "
@@ -451,6 +468,41 @@ void AddHide(CLI::App& app, CommandLine& line) {
       "wide; a PNG depth picture at most 2 GiB as an 8-bit BMP (524287 rows at 4096 wide), a "
       "PNG pattern at most 2^28 samples. An interlaced PNG is decoded whole: at most 2^28 "
       "samples.");
+}
+
+void AddAnimate(CLI::App& app, CommandLine& line) {
+  AnimateOptions& animate = line.animateOptions;
+  CLI::App* command = app.add_subcommand(
+      "animate", "Make an animated stereogram: a moving hidden shape in a pattern that stays put");
+  line.animate = command;
+  command->add_option(
+      "DEPTH... PATTERN OUTPUT", line.animateFiles,
+      "The frames' depth pictures (files; a printf pattern such as frames/%04d.png; or one "
+      "animated GIF or APNG), or none with --shape; then the pattern (a picture, or dots, "
+      "dots:COLOURS, dots:grey) and the output: .gif, .png (an APNG) or a printf pattern such as "
+      "out/%04d.png (a PNG for each frame)");
+  command
+      ->add_option("--shape", animate.scene,
+                   "A built-in moving scene instead of depth pictures: " +
+                       std::string(kSceneNames) + " (--size sets its size, 640x480 by default)")
+      ->transform(CLI::IsMember({"doughnut", "sphere", "waves"}, CLI::ignore_case));
+  command->add_option("--frames", animate.frames, "Frames of a built-in scene, 1 to 10000 (36)")
+      ->check(WholeNumber(1, 10000));
+  command
+      ->add_option("--turn", animate.turn,
+                   "Degrees the scene turns over its frames (default 360: once round)")
+      ->check(CLI::Range(-36000.0, 36000.0));
+  command->add_option("--fps", animate.fps, "Frames a second, 0.5 to 100 (default 10)")
+      ->check(CLI::Range(0.5, 100.0));
+  command->add_option("--loop", animate.loops, "Times it plays, 0 for ever (the default)")
+      ->check(WholeNumber(0, 65535));
+  command
+      ->add_option("--dots", line.dotsKind,
+                   "With a dots pattern: fixed (the default: the same dots in every frame, only "
+                   "the shape moves) or dynamic (new dots in each frame)")
+      ->transform(CLI::IsMember({"fixed", "dynamic"}, CLI::ignore_case));
+  AddHideSettings(command, animate.hide, line.animateTexts);
+  command->add_flag("-q,--quiet", animate.hide.quiet, "No progress bar");
 }
 
 void AddInfo(CLI::App& app, CommandLine& line) {
@@ -521,34 +573,80 @@ int HideUsage(const std::string& words) {
   return kUsageStatus;
 }
 
+// The HSR options checked and brought into `hide`; the status of a usage error, or 0.
+int FinishHsrOptions(const std::string& command, HideTexts& texts, HideOptions& hide) {
+  const auto usage = [&command](const std::string& words) {
+    std::fputs((command + ": " + words + " (see " + command + " --help)\n").c_str(), stderr);
+    return kUsageStatus;
+  };
+  if (texts.depthMaxOption->count() > 0) {
+    return usage(
+        "--depth-max is not for HSR, which takes the depth picture's whole range "
+        "(--zscale sets the depth)");
+  }
+  if (hide.repeat && (*hide.repeat < 2 || *hide.repeat > 8192)) {
+    return usage("--repeat: HSR takes a far separation of 2 to 8192 pixels");
+  }
+  hide.dpi = *NumberOf(texts.dpi, kLeastDpi, kMostDpi);
+  hide.eyeSeparationInches = *InchesOf(texts.eyeSeparation);
+  if (!texts.guideDots.empty()) {
+    hide.guideDots = texts.guideDots == "over" ? GuideDots::Over : GuideDots::Above;
+  }
+  if (!texts.size.empty()) hide.size = PictureSizeOf(texts.size, kMaxCommandHeight);
+  hide.paletteGiven = texts.paletteOption->count() > 0;
+  if (HsrPlanesOf(hide).far < 2) return usage("the far separation is below 2 pixels");
+  return 0;
+}
+
 int RunHideCommand(CommandLine& line) {
   HideOptions& hide = line.hideOptions;
-  hide.zScale = *ZScaleOf(line.zScale);
+  HideTexts& texts = line.hideTexts;
+  hide.zScale = *ZScaleOf(texts.zScale);
   if (hide.algorithm != kHsrName) {
-    for (const CLI::Option* option : line.hsrOnly) {
+    for (const CLI::Option* option : texts.hsrOnly) {
       if (option->count() > 0) return HideUsage(option->get_name() + " is for the HSR algorithm");
     }
     if (ParseDots(hide.pattern)) return HideUsage("dots patterns are for the HSR algorithm");
     RunHide(hide);
     return 0;
   }
-  if (line.depthMaxOption->count() > 0) {
-    return HideUsage(
-        "--depth-max is not for HSR, which takes the depth picture's whole range "
-        "(--zscale sets the depth)");
-  }
-  if (hide.repeat && (*hide.repeat < 2 || *hide.repeat > 8192)) {
-    return HideUsage("--repeat: HSR takes a far separation of 2 to 8192 pixels");
-  }
-  hide.dpi = *NumberOf(line.dpi, kLeastDpi, kMostDpi);
-  hide.eyeSeparationInches = *InchesOf(line.eyeSeparation);
-  if (!line.guideDots.empty()) {
-    hide.guideDots = line.guideDots == "over" ? GuideDots::Over : GuideDots::Above;
-  }
-  if (!line.hideSize.empty()) hide.size = PictureSizeOf(line.hideSize, kMaxCommandHeight);
-  hide.paletteGiven = line.paletteOption->count() > 0;
-  if (HsrPlanesOf(hide).far < 2) return HideUsage("the far separation is below 2 pixels");
+  if (const int status = FinishHsrOptions("vorlax hide", texts, hide)) return status;
   RunHsrHide(hide);
+  return 0;
+}
+
+int RunAnimateCommand(CommandLine& line) {
+  AnimateOptions& animate = line.animateOptions;
+  HideOptions& hide = animate.hide;
+  const auto usage = [](const std::string& words) {
+    std::fputs(("vorlax animate: " + words + " (see vorlax animate --help)\n").c_str(), stderr);
+    return kUsageStatus;
+  };
+  std::vector<std::string>& files = line.animateFiles;
+  const std::size_t least = animate.scene ? 2 : 3;
+  if (files.size() < least) {
+    return usage(animate.scene ? "PATTERN and OUTPUT are needed"
+                               : "DEPTH..., PATTERN and OUTPUT are needed (or --shape NAME)");
+  }
+  if (animate.scene && files.size() > 2) return usage("--shape takes no depth pictures");
+  hide.output = files.back();
+  hide.pattern = files[files.size() - 2];
+  animate.depths.assign(files.begin(), files.end() - 2);
+  if (const std::optional<std::string> wrong = [&]() -> std::optional<std::string> {
+        if (ParseDots(hide.pattern) || hide.pattern.rfind("dots", 0) != 0) return std::nullopt;
+        return hide.pattern;
+      }()) {
+    return usage("dots, dots:COLOURS (2 to 256) or dots:grey expected, not '" + *wrong + "'");
+  }
+  hide.zScale = *ZScaleOf(line.animateTexts.zScale);
+  if (hide.algorithm != kHsrName) {
+    return usage("animate makes its frames with HSR only, not " + hide.algorithm);
+  }
+  animate.dynamicDots = line.dotsKind == "dynamic";
+  if (const int status = FinishHsrOptions("vorlax animate", line.animateTexts, hide)) {
+    return status;
+  }
+  RunAnimate(animate);
   return 0;
 }
 
@@ -556,6 +654,8 @@ int RunHideCommand(CommandLine& line) {
 int RunParsedCommand(CommandLine& line) {
   if (*line.hide) {
     return RunHideCommand(line);
+  } else if (*line.animate) {
+    return RunAnimateCommand(line);
   } else if (*line.info) {
     RunInfo(line.infoFile);
   } else if (*line.shape) {
@@ -583,7 +683,8 @@ int RunParsedCommand(CommandLine& line) {
     RunMap(line.mapOptions);
   } else {
     std::fputs(
-        "vorlax: a command is needed: hide, info, shape, pattern or map (see vorlax --help)\n",
+        "vorlax: a command is needed: hide, animate, info, shape, pattern or map (see vorlax "
+        "--help)\n",
         stderr);
     return kUsageStatus;
   }
@@ -607,6 +708,7 @@ int RunCommandLine(int argc, char** argv) {
   app.failure_message(UsageLine);
   CommandLine line;
   AddHide(app, line);
+  AddAnimate(app, line);
   AddInfo(app, line);
   AddShape(app, line);
   AddPattern(app, line);

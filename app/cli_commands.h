@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cli_files.h"
 #include "display/dialog_answers.h"
@@ -115,6 +116,20 @@ VideoModeAnswer VideoModeOf(const std::optional<int>& mode);
 // The depth scale of PNG depth pictures when --depth-max is not given: a third of the repeat
 // width, so that the nearest points' copies stand two thirds of a repeat apart.
 int DefaultDepthMax(int repeat);
+
+// vorlax animate: the frames' depth pictures (files, a printf pattern, or one animated GIF or
+// APNG), or a built-in scene; every hide option applies, the pattern and OUTPUT in `hide`.
+struct AnimateOptions {
+  HideOptions hide;
+  std::vector<std::string> depths;
+  std::optional<std::string> scene;
+  int frames = 36;
+  double turn = 360.0;
+  double fps = 10.0;
+  int loops = 0;  // 0: for ever
+  bool dynamicDots = false;
+};
+void RunAnimate(const AnimateOptions& options);
 
 void RunHide(const HideOptions& options);
 // The same with the hidden-surface algorithm (HideOptions::algorithm HSR).

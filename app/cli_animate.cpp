@@ -1,0 +1,421 @@
+// vorlax animate: a stereogram for each frame of a moving depth, with the same pattern in every
+// frame (or, with --dots=dynamic, new dots in each), encoded a frame at a time: memory holds a
+// frame or two whatever the number of frames.
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/cli_commands.h"
+#include "app/cli_console.h"
+#include "app/cli_files.h"
+#include "app/cli_hsr_depth.h"
+#include "app/cli_hsr_marks.h"
+#include "app/cli_hsr_output.h"
+#include "app/cli_hsr_pattern.h"
+#include "app/cli_hsr_run.h"
+#include "app/cli_progress.h"
+#include "app/cli_scenes.h"
+#include "app/cli_streams.h"
+#include "bitmap/animation_reader.h"
+#include "bitmap/animation_writer.h"
+#include "bitmap/png_rows.h"
+#include "shell/random.h"
+#include "shell/refusal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
+
+// One frame's depths held in memory.
+class MemoryDepths final : public DepthSource {
+ public:
+  MemoryDepths(int width, int height, const std::vector<std::uint16_t>& depths)
+      : width_(width), height_(height), depths_(depths) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void NextRow(std::span<std::uint16_t> row) override {
+    const auto w = static_cast<std::size_t>(width_);
+    const auto from = depths_.begin() + static_cast<std::ptrdiff_t>(w * next_++);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(w), row.begin());
+  }
+
+ private:
+  int width_;
+  int height_;
+  const std::vector<std::uint16_t>& depths_;
+  std::size_t next_ = 0;
+};
+
+// Where the frames' depths come from, one frame at a time.
+class FrameDepths {
+ public:
+  virtual ~FrameDepths() = default;
+  virtual int Count() const = 0;  // -1 where not known ahead
+  // The next frame's depths; nothing after the last.
+  virtual std::unique_ptr<DepthSource> Next() = 0;
+};
+
+class FileFrames final : public FrameDepths {
+ public:
+  explicit FileFrames(std::vector<std::string> names) : names_(std::move(names)) {}
+  int Count() const override { return static_cast<int>(names_.size()); }
+  std::unique_ptr<DepthSource> Next() override {
+    if (next_ >= names_.size()) return nullptr;
+    return OpenDepthSource(names_[next_++]);
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::size_t next_ = 0;
+};
+
+class AnimationDepths final : public FrameDepths {
+ public:
+  explicit AnimationDepths(const std::string& name)
+      : frames_(OpenAnimation(name, kMaxCommandWidth)),
+        rgba_(4 * static_cast<std::size_t>(frames_->Width()) *
+              static_cast<std::size_t>(frames_->Height())),
+        depths_(rgba_.size() / 4) {}
+  int Count() const override { return frames_->DeclaredFrames(); }
+  std::unique_ptr<DepthSource> Next() override {
+    if (!frames_->NextFrame(rgba_)) return nullptr;
+    for (std::size_t k = 0; k < depths_.size(); ++k) {
+      const std::uint8_t* pixel = rgba_.data() + 4 * k;
+      const std::int64_t level =
+          (kLumaRed * pixel[0] + kLumaGreen * pixel[1] + kLumaBlue * pixel[2]) * pixel[3];
+      const std::int64_t full = kLumaScale * 255 * 255;
+      depths_[k] = static_cast<std::uint16_t>((level * kHsrNear + full / 2) / full);
+    }
+    return std::make_unique<MemoryDepths>(frames_->Width(), frames_->Height(), depths_);
+  }
+
+ private:
+  std::unique_ptr<AnimationFrames> frames_;
+  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint16_t> depths_;
+};
+
+class SceneFrames final : public FrameDepths {
+ public:
+  SceneFrames(const std::string& name, const SceneSpace& space)
+      : scene_(MakeScene(name, space)),
+        space_(space),
+        depths_(static_cast<std::size_t>(space.width) * static_cast<std::size_t>(space.height)) {}
+  int Count() const override { return space_.frames; }
+  std::unique_ptr<DepthSource> Next() override {
+    if (next_ >= space_.frames) return nullptr;
+    scene_->Frame(next_++, depths_);
+    return std::make_unique<MemoryDepths>(space_.width, space_.height, depths_);
+  }
+
+ private:
+  std::unique_ptr<Scene> scene_;
+  SceneSpace space_;
+  std::vector<std::uint16_t> depths_;
+  int next_ = 0;
+};
+
+bool IsNumbered(const std::string& name) {
+  return name.find('%') != std::string::npos;
+}
+
+std::string Numbered(const std::string& pattern, int number) {
+  std::vector<char> name(pattern.size() + 32);
+  std::snprintf(name.data(), name.size(), pattern.c_str(), number);
+  return name.data();
+}
+
+// The files of a printf pattern: from 0 (or 1) on while they exist.
+std::vector<std::string> NumberedFiles(const std::string& pattern) {
+  std::vector<std::string> names;
+  int number = fs::exists(Numbered(pattern, 0)) ? 0 : 1;
+  for (; fs::exists(Numbered(pattern, number)); ++number) {
+    if (static_cast<int>(names.size()) >= kMaxAnimationFrames) {
+      FailCommand(pattern + ": more than " + std::to_string(kMaxAnimationFrames) + " frames");
+    }
+    names.push_back(Numbered(pattern, number));
+  }
+  if (names.empty()) FailCommand(pattern + ": no frame file (" + Numbered(pattern, 0) + ")");
+  return names;
+}
+
+std::unique_ptr<FrameDepths> FramesOf(const AnimateOptions& options) {
+  if (options.scene) {
+    const PictureSize size = options.hide.size.value_or(PictureSize{640, 480});
+    return std::make_unique<SceneFrames>(
+        *options.scene, SceneSpace{size.width, size.height, options.frames, options.turn});
+  }
+  if (options.depths.size() == 1 && IsNumbered(options.depths[0])) {
+    return std::make_unique<FileFrames>(NumberedFiles(options.depths[0]));
+  }
+  if (options.depths.size() == 1 && IsAnimation(options.depths[0])) {
+    return std::make_unique<AnimationDepths>(options.depths[0]);
+  }
+  for (const std::string& name : options.depths) RequireReadableFile(name);
+  return std::make_unique<FileFrames>(options.depths);
+}
+
+enum class AnimationKind { Gif, Apng, Folder };
+
+AnimationKind KindOf(const std::string& output) {
+  if (IsNumbered(output)) return AnimationKind::Folder;
+  std::string extension = fs::path(output).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".gif") return AnimationKind::Gif;
+  if (extension == ".png" || extension == ".apng") return AnimationKind::Apng;
+  FailCommand(output +
+                  ": the output must be named .gif, .png (an APNG) or with a number pattern "
+                  "such as out/%04d.png (a PNG for each frame)",
+              2);
+}
+
+// Frames as PNG files of their own, each made under a temporary name and renamed when whole; a
+// run that fails removes the frames it made.
+class FrameFiles {
+ public:
+  FrameFiles(std::string pattern, const PngRowWriter::Layout& layout)
+      : pattern_(std::move(pattern)), layout_(layout) {}
+  ~FrameFiles() {
+    if (finished_) return;
+    for (const std::string& name : made_) fs::remove(name);
+  }
+  void Add(std::span<const std::uint8_t> pixels) {
+    const std::string name = Numbered(pattern_, static_cast<int>(made_.size()));
+    TemporaryFile file(name);
+    PngRowWriter png(file.Path(), layout_, name);
+    const std::size_t row = static_cast<std::size_t>(layout_.width) *
+                            (layout_.colour == PngRowWriter::Colour::Rgb ? 3 : 1);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(layout_.height); ++y) {
+      png.WriteRow(pixels.subspan(y * row, row));
+    }
+    png.Finish();
+    file.MoveInto(name);
+    made_.push_back(name);
+  }
+  void Finish() { finished_ = true; }
+
+ private:
+  std::string pattern_;
+  PngRowWriter::Layout layout_;
+  std::vector<std::string> made_;
+  bool finished_ = false;
+};
+
+// Frames encoded on a thread of their own while the next is made, from two buffers: the encoding
+// (which cannot be shared out) then costs the run nothing beyond itself. An encoding's failure
+// comes back to the thread that hands the frames.
+class FrameEncoder {
+ public:
+  FrameEncoder(std::size_t frameBytes, std::function<void(std::span<const std::uint8_t>)> encode)
+      : encode_(std::move(encode)) {
+    for (auto& buffer : buffers_) buffer.resize(frameBytes);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FrameEncoder() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  FrameEncoder(const FrameEncoder&) = delete;
+  FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+  // The buffer to fill next, once the encoder is done with it.
+  std::vector<std::uint8_t>& Next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ != next_ && encoding_ != next_; });
+    Rethrow();
+    return buffers_[static_cast<std::size_t>(next_)];
+  }
+  // The buffer Next gave, filled: encoded after the frames before it.
+  void Hand() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ < 0; });
+    Rethrow();
+    pending_ = next_;
+    next_ ^= 1;
+    lock.unlock();
+    changed_.notify_all();
+  }
+  // Every frame handed is encoded.
+  void Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ < 0 && encoding_ < 0; });
+    Rethrow();
+  }
+
+ private:
+  void Rethrow() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+  void Serve() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return pending_ >= 0 || stopping_; });
+      if (pending_ < 0) return;
+      encoding_ = std::exchange(pending_, -1);
+      lock.unlock();
+      changed_.notify_all();
+      std::exception_ptr failure;
+      try {
+        if (!failed_) encode_(buffers_[static_cast<std::size_t>(encoding_)]);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) {
+        failure_ = failure;
+        failed_ = true;
+      }
+      encoding_ = -1;
+      lock.unlock();
+      changed_.notify_all();
+    }
+  }
+
+  std::function<void(std::span<const std::uint8_t>)> encode_;
+  std::array<std::vector<std::uint8_t>, 2> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_ = 0;       // the buffer Next gives
+  int pending_ = -1;   // handed, not yet taken
+  int encoding_ = -1;  // being encoded
+  bool stopping_ = false;
+  bool failed_ = false;  // frames after a failed one are not encoded
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void RunAnimate(const AnimateOptions& options) {
+  const HideOptions& hide = options.hide;
+  const AnimationKind kind = KindOf(hide.output);
+  const std::optional<DotsChoice> dots = ParseDots(hide.pattern);
+  if (!dots) RequireReadableFile(hide.pattern);
+  if (kind != AnimationKind::Folder) {
+    RequireOutputPlace(hide.output);
+    for (const std::string& depth : options.depths) {
+      RequireOtherThan(hide.output, depth, "depth picture");
+    }
+    if (!dots) RequireOtherThan(hide.output, hide.pattern, "pattern");
+  }
+
+  CommandConsole console;  // terminating signals stop the run between batches
+  std::optional<TemporaryFile> made;
+  if (kind != AnimationKind::Folder) made.emplace(TemporaryBaseFor(hide.output));
+  ProgressBar progress(hide.output, !hide.quiet);
+
+  RunInProgram(console, [&] {
+    StartAsFreshProgram();
+    if (hide.seed) {
+      SeedRandom(*hide.seed);
+    } else {
+      SeedRandomFromTimeOfDay();
+    }
+    const HsrPlanes planes = HsrPlanesOf(hide);
+    const bool indexed = kind == AnimationKind::Gif || hide.paletteGiven;
+    HsrPattern pattern = PatternOf(hide, hide.pattern, indexed);
+    const std::uint64_t dotsSeed = pattern.dotsSeed;
+    const std::unique_ptr<FrameDepths> frames = FramesOf(options);
+
+    std::unique_ptr<DepthSource> source = frames->Next();
+    if (!source) FailCommand("no frames");
+    const int sourceWidth = source->Width(), sourceHeight = source->Height();
+    std::optional<DepthRows> depth;
+    depth.emplace(std::move(source), options.scene ? std::nullopt : hide.size, hide.invert);
+    const int width = depth->Width();
+    const int pictureHeight = depth->Height();
+
+    const bool trueColour = pattern.trueColour;
+    Palette palette = trueColour ? Palette{} : OutputColours(hide, pattern);
+    const MarkColours colours = MarkColoursOf(hide, pattern, palette);
+    const int captionScale = hide.noCaption ? 0 : HsrCaptionScale(hide.mode, pictureHeight);
+    const HsrMarks marks(hide.guideDots, width, pictureHeight, planes.far, captionScale, colours);
+    const int height = pictureHeight + marks.StripRows();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (trueColour ? 3 : 1);
+    const std::size_t frameBytes = rowBytes * static_cast<std::size_t>(height);
+
+    AnimationLayout layout{width,
+                           height,
+                           trueColour,
+                           &palette,
+                           static_cast<int>(std::lround(100.0 / options.fps)),
+                           options.loops};
+    std::unique_ptr<AnimationWriter> writer;
+    std::optional<FrameFiles> files;
+    if (kind == AnimationKind::Gif) writer = MakeGifWriter(made->Path(), layout, hide.output);
+    if (kind == AnimationKind::Apng) writer = MakeApngWriter(made->Path(), layout, hide.output);
+    if (kind == AnimationKind::Folder) {
+      files.emplace(hide.output, PngRowWriter::Layout{width, height,
+                                                      trueColour ? PngRowWriter::Colour::Rgb
+                                                                 : PngRowWriter::Colour::Palette,
+                                                      8, &palette});
+    }
+
+    FrameEncoder encoder(frameBytes, [&writer, &files](std::span<const std::uint8_t> frame) {
+      if (writer) {
+        writer->AddFrame(frame);
+      } else {
+        files->Add(frame);
+      }
+    });
+    HsrRun run(GeometryOf(hide, width), trueColour);
+    const int count = frames->Count();
+    for (int number = 0;; ++number) {
+      if (options.dynamicDots && pattern.dots)
+        pattern.dotsSeed = dotsSeed + 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(number);
+      std::vector<std::uint8_t>& frame = encoder.Next();
+      for (int y = 0; y < marks.StripRows(); ++y) {
+        marks.Mark(y, std::span(frame).subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes));
+      }
+      run.Run(*depth, pattern, marks.StripRows(), [&](Batch& batch) {
+        for (int r = 0; r < batch.count; ++r) {
+          const auto row =
+              std::span(batch.bytes).subspan(static_cast<std::size_t>(r) * rowBytes, rowBytes);
+          marks.Mark(batch.first + r, row);
+          std::copy(row.begin(), row.end(),
+                    frame.begin() + static_cast<std::ptrdiff_t>(
+                                        static_cast<std::size_t>(batch.first + r) * rowBytes));
+        }
+      });
+      encoder.Hand();
+      progress.Update(number + 1, count > 0 ? count : number + 1);
+      std::unique_ptr<DepthSource> next = frames->Next();
+      if (!next) break;
+      if (!hide.size && !options.scene &&
+          (next->Width() != sourceWidth || next->Height() != sourceHeight)) {
+        FailCommand("frame " + std::to_string(number + 2) + " is " + std::to_string(next->Width()) +
+                    " x " + std::to_string(next->Height()) + " pixels, not " +
+                    std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
+                    " as the first (--size scales every frame)");
+      }
+      depth.emplace(std::move(next),
+                    options.scene ? std::nullopt
+                                  : std::optional<PictureSize>(PictureSize{width, pictureHeight}),
+                    hide.invert);
+    }
+    encoder.Finish();
+    if (writer) {
+      writer->Finish();
+      Deliver(*made, hide.output);
+    } else {
+      files->Finish();
+    }
+  });
+}
