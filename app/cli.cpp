@@ -65,24 +65,6 @@ std::string SizeNames() {
   return names;
 }
 
-// The smallest 256-colour video mode at least this size, or the largest.
-int SmallestModeHolding(const PictureSize& size) {
-  int best = -1;
-  int largest = 0;
-  for (int mode = 0; mode < kVideoModeCount; ++mode) {
-    const VideoModeInfo& info = ModeInfo(false, mode);
-    const long area = static_cast<long>(info.width) * info.height;
-    const VideoModeInfo& top = ModeInfo(false, largest);
-    if (area > static_cast<long>(top.width) * top.height) largest = mode;
-    if (info.width < size.width || info.height < size.height) continue;
-    if (best < 0 ||
-        area < static_cast<long>(ModeInfo(false, best).width) * ModeInfo(false, best).height) {
-      best = mode;
-    }
-  }
-  return best < 0 ? largest : best;
-}
-
 CLI::Validator PaletteValidator(bool patternAllowed) {
   return CLI::Validator(
       [patternAllowed](std::string& text) -> std::string {
@@ -216,6 +198,7 @@ struct CommandLine {
   HideTexts animateTexts;
   std::vector<std::string> animateFiles;
   std::string dotsKind = "fixed";
+  bool ripple = false;
 
   CLI::App* info = nullptr;
   std::string infoFile;
@@ -482,10 +465,13 @@ void AddAnimate(CLI::App& app, CommandLine& line) {
       "dots:COLOURS, dots:grey) and the output: .gif, .png (an APNG) or a printf pattern such as "
       "out/%04d.png (a PNG for each frame)");
   command
-      ->add_option("--shape", animate.scene,
-                   "A built-in moving scene instead of depth pictures: " +
-                       std::string(kSceneNames) + " (--size sets its size, 640x480 by default)")
-      ->transform(CLI::IsMember({"doughnut", "sphere", "waves"}, CLI::ignore_case));
+      ->add_option(
+          "--shape", animate.scene,
+          "A built-in moving scene instead of depth pictures: " + std::string(kSceneNames) +
+              " turn in depth, " + "the other shapes of vorlax shape (" + NamesInWords(kShapes) +
+              ") in the picture's plane (--size sets its size, 640x480 by default)")
+      ->transform(CLI::IsMember(NamesOf(kShapes), CLI::ignore_case));
+  command->add_flag("--ripple", line.ripple, "The waves rippling outwards (as --shape waves)");
   command->add_option("--frames", animate.frames, "Frames of a built-in scene, 1 to 10000 (36)")
       ->check(WholeNumber(1, 10000));
   command
@@ -622,6 +608,10 @@ int RunAnimateCommand(CommandLine& line) {
     std::fputs(("vorlax animate: " + words + " (see vorlax animate --help)\n").c_str(), stderr);
     return kUsageStatus;
   };
+  if (line.ripple) {
+    if (animate.scene && *animate.scene != "waves") return usage("--ripple is for the waves");
+    animate.scene = "waves";
+  }
   std::vector<std::string>& files = line.animateFiles;
   const std::size_t least = animate.scene ? 2 : 3;
   if (files.size() < least) {
@@ -692,6 +682,23 @@ int RunParsedCommand(CommandLine& line) {
 }
 
 }  // namespace
+
+int SmallestModeHolding(const PictureSize& size) {
+  int best = -1;
+  int largest = 0;
+  for (int mode = 0; mode < kVideoModeCount; ++mode) {
+    const VideoModeInfo& info = ModeInfo(false, mode);
+    const long area = static_cast<long>(info.width) * info.height;
+    const VideoModeInfo& top = ModeInfo(false, largest);
+    if (area > static_cast<long>(top.width) * top.height) largest = mode;
+    if (info.width < size.width || info.height < size.height) continue;
+    if (best < 0 ||
+        area < static_cast<long>(ModeInfo(false, best).width) * ModeInfo(false, best).height) {
+      best = mode;
+    }
+  }
+  return best < 0 ? largest : best;
+}
 
 int RunCommandLine(int argc, char** argv) {
   // A file size limit fails the write, which is reported, instead of killing the run unseen.

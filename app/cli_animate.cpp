@@ -1,6 +1,7 @@
 // vorlax animate: a stereogram for each frame of a moving depth, with the same pattern in every
 // frame (or, with --dots=dynamic, new dots in each), encoded a frame at a time: memory holds a
 // frame or two whatever the number of frames.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@
 #include "bitmap/animation_reader.h"
 #include "bitmap/animation_writer.h"
 #include "bitmap/png_rows.h"
+#include "generators/generators.h"
+#include "generators/shapes.h"
 #include "shell/random.h"
 #include "shell/refusal.h"
 
@@ -128,6 +132,71 @@ class SceneFrames final : public FrameDepths {
   int next_ = 0;
 };
 
+// A shape of vorlax shape, drawn once as its video mode draws it and turned in the picture's
+// plane by `turn` degrees over the frames, scaled smoothly to the size (its indexes are depths).
+class ShapeFrames final : public FrameDepths {
+ public:
+  ShapeFrames(const Shape& shape, const SceneSpace& space) : space_(space) {
+    TemporaryFile drawn(TemporaryFolder() + "/shape.bmp");
+    GeneratorRequest request;
+    request.fileName = drawn.Path();
+    request.shownAs = "the " + std::string(shape.name);
+    request.answers.videoMode = {VideoModeAnswer::Kind::Mode,
+                                 SmallestModeHolding({space.width, space.height})};
+    request.answers.colours = [](const ColouredPicture&) {};
+    ShapeAnswers answers{shape.menuKey, std::nullopt};
+    if (shape.typesText) answers.message = "";
+    SaveShapeAsInput(request, answers);
+    picture_ = ReadBmpPicture(drawn.Path());
+    // Its indexes from 0 to the highest it uses, as hide takes the shape's picture.
+    const std::uint8_t highest = *std::max_element(picture_.pixels.begin(), picture_.pixels.end());
+    toDepth_ = static_cast<double>(kHsrNear) / std::max<int>(highest, 1);
+    depths_.resize(static_cast<std::size_t>(space.width) * static_cast<std::size_t>(space.height));
+  }
+  int Count() const override { return space_.frames; }
+  std::unique_ptr<DepthSource> Next() override {
+    if (next_ >= space_.frames) return nullptr;
+    const double angle = space_.turn * next_++ / space_.frames * std::numbers::pi / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double toX = static_cast<double>(picture_.width) / space_.width;
+    const double toY = static_cast<double>(picture_.height) / space_.height;
+    std::size_t k = 0;
+    for (int y = 0; y < space_.height; ++y) {
+      const double dy = y + 0.5 - space_.height / 2.0;
+      for (int x = 0; x < space_.width; ++x, ++k) {
+        const double dx = x + 0.5 - space_.width / 2.0;
+        // The point of the unturned picture that turns to this pixel, in its own pixels.
+        const double px = (c * dx + s * dy + space_.width / 2.0) * toX - 0.5;
+        const double py = (-s * dx + c * dy + space_.height / 2.0) * toY - 0.5;
+        depths_[k] = Sample(px, py);
+      }
+    }
+    return std::make_unique<MemoryDepths>(space_.width, space_.height, depths_);
+  }
+
+ private:
+  // Bilinear between the four pixels around (px, py); beyond the picture the far plane.
+  std::uint16_t Sample(double px, double py) const {
+    const int x0 = static_cast<int>(std::floor(px)), y0 = static_cast<int>(std::floor(py));
+    const double fx = px - x0, fy = py - y0;
+    const auto at = [this](int x, int y) -> double {
+      if (x < 0 || y < 0 || x >= picture_.width || y >= picture_.height) return 0.0;
+      return picture_
+          .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture_.width) +
+                  static_cast<std::size_t>(x)];
+    };
+    const double top = at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx;
+    const double bottom = at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx;
+    return static_cast<std::uint16_t>(std::lround((top * (1 - fy) + bottom * fy) * toDepth_));
+  }
+
+  SceneSpace space_;
+  IndexedPicture picture_;
+  double toDepth_ = 257.0;
+  std::vector<std::uint16_t> depths_;
+  int next_ = 0;
+};
+
 bool IsNumbered(const std::string& name) {
   return name.find('%') != std::string::npos;
 }
@@ -155,8 +224,12 @@ std::vector<std::string> NumberedFiles(const std::string& pattern) {
 std::unique_ptr<FrameDepths> FramesOf(const AnimateOptions& options) {
   if (options.scene) {
     const PictureSize size = options.hide.size.value_or(PictureSize{640, 480});
-    return std::make_unique<SceneFrames>(
-        *options.scene, SceneSpace{size.width, size.height, options.frames, options.turn});
+    const SceneSpace space{size.width, size.height, options.frames, options.turn};
+    if (MakeScene(*options.scene, space))
+      return std::make_unique<SceneFrames>(*options.scene, space);
+    const Shape* shape = FindShape(*options.scene);
+    if (shape == nullptr) FailCommand("no shape is named " + *options.scene, 2);
+    return std::make_unique<ShapeFrames>(*shape, space);
   }
   if (options.depths.size() == 1 && IsNumbered(options.depths[0])) {
     return std::make_unique<FileFrames>(NumberedFiles(options.depths[0]));

@@ -130,6 +130,8 @@ struct AnimateOptions {
   bool dynamicDots = false;
 };
 void RunAnimate(const AnimateOptions& options);
+// The smallest 256-colour video mode at least this size, or the largest.
+int SmallestModeHolding(const PictureSize& size);
 
 void RunHide(const HideOptions& options);
 // The same with the hidden-surface algorithm (HideOptions::algorithm HSR).

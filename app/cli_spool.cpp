@@ -24,11 +24,6 @@
 
 namespace {
 
-std::string TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
 void PollStop() {
   if (EndSignalArrived()) FailCommand("interrupted", InterruptedStatus());
 }

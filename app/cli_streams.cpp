@@ -24,10 +24,14 @@ std::vector<std::pair<std::string, std::string>>& Copies() {
   return copies;
 }
 
+}  // namespace
+
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
+
+namespace {
 
 bool WriteAll(int fd, const char* data, std::size_t count) {
   while (count > 0) {

@@ -9,6 +9,9 @@
 
 #include "app/cli_files.h"
 
+// $TMPDIR, else /tmp.
+std::string TemporaryFolder();
+
 // "-": standard input or output.
 bool IsStandardStream(const std::string& name);
 // The name a message gives a file of the command line: "standard input" for "-" as an input.

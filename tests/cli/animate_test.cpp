@@ -72,6 +72,22 @@ TEST_F(AnimateTest, ABuiltInSceneGivesTheFramesDelaysAndLoopsAsked) {
   EXPECT_FALSE(HasTemporaryFiles());
 }
 
+// The other shapes of vorlax shape turn in the picture's plane: unturned, the first frame is what
+// hide makes of the shape's picture; --ripple is the waves.
+TEST_F(AnimateTest, ShapesOfTheShapeCommandTurnInThePlane) {
+  ASSERT_EQ(RunVorlaxCommand("shape pyramid PYRAMID.BMP --size 320x200 --seed 3").code, 0);
+  ASSERT_EQ(RunVorlaxCommand("hide PYRAMID.BMP dots still.png --seed 3").code, 0);
+  const CliOutcome turned = RunVorlaxCommand(
+      "animate dots turned.png --shape pyramid --frames 4 --size 320x200 --seed 3");
+  ASSERT_EQ(turned.code, 0) << turned.err;
+  EXPECT_EQ(Frames("turned.png").substr(0, 2), "4 ");
+  EXPECT_EQ(RgbOf("turned.png", 0), RgbOf("still.png"));
+  EXPECT_NE(RgbOf("turned.png", 1), RgbOf("still.png"));
+  ASSERT_EQ(RunVorlaxCommand("animate dots rippled.gif --ripple --frames 3 --size 90x60").code, 0);
+  EXPECT_EQ(Frames("rippled.gif").substr(0, 2), "3 ");
+  EXPECT_EQ(RunVorlaxCommand("animate dots bad.gif --ripple --shape sphere").code, 2);
+}
+
 TEST_F(AnimateTest, EachFrameIsWhatHideMakesOfItsDepth) {
   WriteMovingSquare();
   std::vector<std::vector<std::uint8_t>> hidden;

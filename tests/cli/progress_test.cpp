@@ -1,5 +1,6 @@
 // The progress bar: its line, when it tells the time left, its drawing on a terminal (and nothing
 // elsewhere); and the colour quantiser's threads, which runs side by side would otherwise share.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,12 +9,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli_pictures.h"
 #include "app/cli_progress.h"
-#include "bitmap/png_rows.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -176,61 +178,41 @@ TEST_F(CliTest, AQuickRunTellsNoTimeLeft) {
   }
 }
 
-// A photo-like pattern: nearly every pixel a colour of its own, reduced to 256 by libimagequant.
-void WritePhoto(const std::string& name, int width, int height) {
-  PngRowWriter png(name, {width, height, PngRowWriter::Colour::Rgb, 8, nullptr});
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (std::size_t k = 0; k < row.size(); ++k) {
-      row[k] = static_cast<std::uint8_t>((k * 7 + static_cast<std::size_t>(y) * (k % 3 + 3)) % 256);
-    }
-    png.WriteRow(row);
+// Runs side by side (xargs -P) each reduce their pattern on one OpenMP thread, unless the user's
+// OMP_NUM_THREADS says otherwise, which is obeyed; the colours are the same either way. (Counting
+// a whole run's threads from outside would count the row threads too, which come and go.)
+TEST(Quantiser, RunsOnOneThreadUnlessTheUserSaysOtherwise) {
+  using MaxThreads = int (*)();
+  using SetThreads = void (*)(int);
+  const auto maxThreads = reinterpret_cast<MaxThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+  const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (maxThreads == nullptr || setThreads == nullptr) {
+    GTEST_SKIP() << "libimagequant brings no OpenMP runtime here";
   }
-  png.Finish();
-}
-
-// The threads a hide of a photo pattern starts, and its output, with OMP_NUM_THREADS as given
-// (nothing: not set).
-struct QuantisedRun {
-  int threads = -1;
-  std::vector<std::uint8_t> output;
-};
-
-QuantisedRun HideWithPhoto(const std::string& ompThreads, const std::string& output) {
-  const std::string environment =
-      ompThreads.empty() ? "env -u OMP_NUM_THREADS" : "env OMP_NUM_THREADS=" + ompThreads;
-  // The leak checker does not work under strace; the run is checked for leaks elsewhere.
-  const int code = ShellStatus(environment + " ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " +
-                               "trace.txt -e trace=clone,clone3 " + Quoted(VORLAX_BINARY) +
-                               " hide --algorithm SYMM TORUS.BMP PHOTO.PNG " + output +
-                               " -q < /dev/null > cli.out 2> cli.err");
-  EXPECT_EQ(code, 0) << ReadTextFile("cli.err");
-  const std::string trace = ReadTextFile("trace.txt");
-  QuantisedRun run;
-  run.threads = 0;
-  for (std::size_t at = trace.find("clone"); at != std::string::npos;
-       at = trace.find("clone", at + 1)) {
-    ++run.threads;
+  const int width = 256, height = 192;
+  std::vector<std::uint32_t> photo(static_cast<std::size_t>(width * height));
+  for (std::size_t k = 0; k < photo.size(); ++k) {
+    photo[k] = static_cast<std::uint32_t>((k * 2654435761U) & 0xFFFFFF);
   }
-  run.output = ReadFileBytes(output);
-  return run;
-}
-
-// Runs side by side (xargs -P) each reduce their pattern on one thread: as many as the user's
-// OMP_NUM_THREADS=1 gives, fewer than OMP_NUM_THREADS=4, which is still obeyed; the same picture.
-TEST_F(CliTest, TheQuantiserTakesOneThreadUnlessTheUserSaysOtherwise) {
-  if (ShellStatus("strace -f -qq -o /dev/null true 2> /dev/null") != 0) {
-    GTEST_SKIP() << "no strace, or tracing is not allowed here";
+  const char* before = std::getenv("OMP_NUM_THREADS");
+  const std::string kept = before != nullptr ? before : "";
+  std::vector<std::uint8_t> alone, four;
+  Palette aloneColours{}, fourColours{};
+  unsetenv("OMP_NUM_THREADS");
+  setThreads(4);
+  QuantiseRgb(photo, width, height, alone, aloneColours);
+  EXPECT_EQ(maxThreads(), 1);
+  setenv("OMP_NUM_THREADS", "4", 1);
+  setThreads(4);
+  QuantiseRgb(photo, width, height, four, fourColours);
+  EXPECT_EQ(maxThreads(), 4);
+  if (before != nullptr) {
+    setenv("OMP_NUM_THREADS", kept.c_str(), 1);
+  } else {
+    unsetenv("OMP_NUM_THREADS");
   }
-  WritePhoto("PHOTO.PNG", 256, 192);
-  const QuantisedRun unset = HideWithPhoto("", "UNSET.PNG");
-  const QuantisedRun one = HideWithPhoto("1", "ONE.PNG");
-  const QuantisedRun four = HideWithPhoto("4", "FOUR.PNG");
-  EXPECT_EQ(unset.threads, one.threads);
-  EXPECT_LT(one.threads, four.threads);
-  EXPECT_FALSE(unset.output.empty());
-  EXPECT_EQ(unset.output, one.output);
-  EXPECT_EQ(unset.output, four.output);
+  EXPECT_EQ(alone, four);
+  EXPECT_EQ(aloneColours, fourColours);
 }
 
 }  // namespace
