@@ -2,19 +2,17 @@
 // their checks, then row after row with ReadRow. The program's own ways out (a run-time
 // error for a failed read or seek, a refused picture, the end after an unusable compression) are
 // expected outcomes; anything else (a sanitizer report, another exception, a hang) is a fault.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bitmap/bmp.h"
 #include "bitmap/picture_headers.h"
 #include "bitmap/row_reader.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/console_backend.h"
 #include "platform/exit.h"
 #include "platform/files.h"
@@ -40,42 +38,9 @@ class SilentConsole : public ConsoleBackend {
 };
 
 SilentConsole console;
-int inputFd = -1;
-std::string inputName;  // the name the file layer opens: the memory file, else a temporary file
-
-void RemoveTemporaryFile() {
-  std::remove(inputName.c_str());
-}
-
-void PrepareInputFile() {
-  inputFd = memfd_create("bmp_fuzz", 0);
-  if (inputFd >= 0) {
-    inputName = "/proc/self/fd/" + std::to_string(inputFd);
-    if (std::filesystem::exists(inputName)) return;
-    close(inputFd);
-  }
-  inputName = (std::filesystem::temp_directory_path() / "bmp_fuzz_XXXXXX").string();
-  inputFd = mkstemp(inputName.data());
-  if (inputFd < 0) {
-    std::perror("bmp_fuzz: temporary file");
-    std::abort();
-  }
-  std::atexit(RemoveTemporaryFile);
-}
-
-void WriteInput(const std::uint8_t* data, std::size_t size) {
-  if (ftruncate(inputFd, 0) != 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = pwrite(inputFd, data + done, size - done, static_cast<off_t>(done));
-    if (put <= 0) std::abort();
-    done += static_cast<std::size_t>(put);
-  }
-}
-
 // Opens the input and reads its headers as `use` does, with its checks.
 void OpenPicture(BinaryFile& file, BmpHeaders& headers, const char* name, PictureUse use) {
-  file.OpenRead(inputName);
+  file.OpenRead(fuzz_input::name);
   ReadPictureHeaders({file, name, headers}, use);
 }
 
@@ -144,13 +109,13 @@ bool Run(Pass pass) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareInputFile();
+  fuzz_input::Prepare("bmp_fuzz");
   InstallConsole(&console);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteInput(data, size);
+  fuzz_input::Write(data, size);
   // The reader's records as at the program's start, so that each input alone decides the run.
   ResetProgramRecords();
   const bool refused = Run(ReadLikeTheDisplay);

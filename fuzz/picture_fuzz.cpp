@@ -4,62 +4,27 @@
 // after). The program's own ways out (a refused picture, a run-time error for a failed read) are
 // expected outcomes; anything else (a sanitizer report, another exception, a hang, a large
 // allocation) is a fault. BMPs of 1 to 8 bits go to the program's reader, which bmp_fuzz covers.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap/picture_rows.h"
 #include "bitmap/row_reader.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/exit.h"
 #include "shell/refusal.h"
 
 namespace {
 
-int inputFd = -1;
-std::string inputName;  // the name the file layer opens: the memory file, else a temporary file
-
-void RemoveTemporaryFile() {
-  std::remove(inputName.c_str());
-}
-
-void PrepareInputFile() {
-  inputFd = memfd_create("picture_fuzz", 0);
-  if (inputFd >= 0) {
-    inputName = "/proc/self/fd/" + std::to_string(inputFd);
-    if (std::filesystem::exists(inputName)) return;
-    close(inputFd);
-  }
-  inputName = (std::filesystem::temp_directory_path() / "picture_fuzz_XXXXXX").string();
-  inputFd = mkstemp(inputName.data());
-  if (inputFd < 0) {
-    std::perror("picture_fuzz: temporary file");
-    std::abort();
-  }
-  std::atexit(RemoveTemporaryFile);
-}
-
-void WriteInput(const std::uint8_t* data, std::size_t size) {
-  if (ftruncate(inputFd, 0) != 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = pwrite(inputFd, data + done, size - done, static_cast<off_t>(done));
-    if (put <= 0) std::abort();
-    done += static_cast<std::size_t>(put);
-  }
-}
-
 void ReadRows() {
-  const PictureFormat format = PictureFormatOf(inputName);
-  if (format == PictureFormat::Bmp && !IsTrueColourBmp(inputName)) return;
-  const std::unique_ptr<PictureRows> reader = OpenPictureRows(inputName, kMaxWidth);
+  const PictureFormat format = PictureFormatOf(fuzz_input::name);
+  if (format == PictureFormat::Bmp && !IsTrueColourBmp(fuzz_input::name)) return;
+  const std::unique_ptr<PictureRows> reader = OpenPictureRows(fuzz_input::name, kMaxWidth);
   const PngPicture& header = reader->Header();
   if (header.width < 1 || header.width > kMaxWidth || header.height < 1) std::abort();
   if (header.bitDepth < 1 || header.bitDepth > 16 || !header.samples.empty()) std::abort();
@@ -80,12 +45,12 @@ void ReadRows() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareInputFile();
+  fuzz_input::Prepare("picture_fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteInput(data, size);
+  fuzz_input::Write(data, size);
   try {
     ReadRows();
   } catch (const ProgramExit&) {
