@@ -13,23 +13,12 @@
 
 #include "shell/refusal.h"
 #include "tests/support/animation_builder.h"
+#include "tests/support/shell_commands.h"
 #include "tests/support/whole_program.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HasPil() {
-  return Shell("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
-}
-bool HasImageMagick() {
-  return Shell("/usr/bin/convert -version > /dev/null 2>&1") == 0;
-}
 
 // Makes animations with PIL: "gif" or "png" (APNG) of four frames, each changing part of the one
 // before (so that PIL writes the later frames smaller, at offsets), with fully transparent
@@ -80,7 +69,7 @@ else:
 std::string Pil(const std::string& arguments) {
   WriteTextFile("pil.py", kPil);
   const std::string command = "/usr/bin/python3 pil.py " + arguments + " > pil.out";
-  EXPECT_EQ(Shell(command), 0) << command;
+  EXPECT_EQ(ShellStatus(command), 0) << command;
   return ReadTextFile("pil.out");
 }
 
@@ -182,7 +171,7 @@ const std::vector<ApngFrame> kApngMoves = {{0, 0, 10, 8, 0, 0},
                                            {1, 2, 9, 6, 1, 0}};
 
 TEST(AnimationReader, FramesAreComposedAsPilComposesThem) {
-  if (!HasPil()) GTEST_SKIP() << "PIL is not installed";
+  if (!PythonHasPil()) GTEST_SKIP() << "PIL is not installed";
   TempFolder folder;
   Pil("gif pil.gif");
   Pil("png pil.png");
@@ -233,12 +222,12 @@ TEST(AnimationReader, ApngFramesBlendOverTheCanvasByBothAlphas) {
 }
 
 TEST(AnimationReader, ImageMagickGifsAreComposedAsPilComposesThem) {
-  if (!HasPil() || !HasImageMagick()) GTEST_SKIP() << "PIL or ImageMagick is not installed";
+  if (!PythonHasPil() || !HasImageMagick()) GTEST_SKIP() << "PIL or ImageMagick is not installed";
   TempFolder folder;
   Pil("stills -");
-  ASSERT_EQ(Shell("/usr/bin/convert -delay 10 -loop 0 a.png b.png c.png whole.gif"), 0);
-  ASSERT_EQ(Shell("/usr/bin/convert -delay 7 -loop 0 a.png b.png c.png -layers optimize "
-                  "optimized.gif"),
+  ASSERT_EQ(ShellStatus("/usr/bin/convert -delay 10 -loop 0 a.png b.png c.png whole.gif"), 0);
+  ASSERT_EQ(ShellStatus("/usr/bin/convert -delay 7 -loop 0 a.png b.png c.png -layers optimize "
+                        "optimized.gif"),
             0);
   ExpectAsPilComposes("whole.gif");
   ExpectAsPilComposes("optimized.gif");
@@ -246,7 +235,7 @@ TEST(AnimationReader, ImageMagickGifsAreComposedAsPilComposesThem) {
 }
 
 TEST(AnimationReader, TellsAnimationsByTheirBytes) {
-  if (!HasPil()) GTEST_SKIP() << "PIL is not installed";
+  if (!PythonHasPil()) GTEST_SKIP() << "PIL is not installed";
   TempFolder folder;
   Pil("still still.png");
   WriteGif("one.gif", 4, 4,

@@ -15,20 +15,10 @@
 #include <vector>
 
 #include "platform/exit.h"
+#include "tests/support/shell_commands.h"
 #include "tests/support/whole_program.h"
 
 namespace {
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-bool HasPil() {
-  return Shell("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
-}
-bool HasImageMagick() {
-  return Shell("/usr/bin/convert -version > /dev/null 2>&1") == 0;
-}
 
 Palette TestPalette() {
   Palette palette{};
@@ -138,7 +128,7 @@ const Kind kKinds[] = {Kind::Gif, Kind::ApngPalette, Kind::ApngRgb};
 const char* const kExtensions[] = {".gif", ".png", ".png"};
 
 TEST(AnimationWriter, PilReadsEveryFrameDelayAndLoopAsGiven) {
-  if (!HasPil()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!PythonHasPil()) GTEST_SKIP() << "python3-pil is not installed";
   TempFolder folder;
   WriteTextFile("reader.py", kPilReader);
   const Palette palette = TestPalette();
@@ -148,7 +138,7 @@ TEST(AnimationWriter, PilReadsEveryFrameDelayAndLoopAsGiven) {
                                       << layout.height << ", " << layout.frames << " frames");
       const std::string name = "anim" + std::string(kExtensions[kind]);
       const auto shown = Write(kKinds[kind], name, layout, palette);
-      ASSERT_EQ(Shell("/usr/bin/python3 reader.py " + name + " seen 2> seen.err"), 0)
+      ASSERT_EQ(ShellStatus("/usr/bin/python3 reader.py " + name + " seen 2> seen.err"), 0)
           << ReadTextFile("seen.err");
       const std::vector<std::uint8_t> seen = ReadFileBytes("seen");
       const auto newline = std::find(seen.begin(), seen.end(), '\n');
@@ -213,10 +203,11 @@ TEST(AnimationWriter, ImageMagickCoalescesTheGifToTheFramesGiven) {
     SCOPED_TRACE(testing::Message()
                  << layout.width << "x" << layout.height << ", " << layout.frames << " frames");
     const auto shown = Write(Kind::Gif, "anim.gif", layout, palette);
-    ASSERT_EQ(Shell("/usr/bin/convert anim.gif -coalesce -depth 8 rgb:seen.rgb 2> seen.err"), 0);
+    ASSERT_EQ(ShellStatus("/usr/bin/convert anim.gif -coalesce -depth 8 rgb:seen.rgb 2> seen.err"),
+              0);
     EXPECT_EQ(ReadTextFile("seen.err"), "");
     EXPECT_EQ(ReadFileBytes("seen.rgb"), Joined(shown));
-    ASSERT_EQ(Shell("/usr/bin/identify -format '%T ' anim.gif > delays 2> seen.err"), 0);
+    ASSERT_EQ(ShellStatus("/usr/bin/identify -format '%T ' anim.gif > delays 2> seen.err"), 0);
     EXPECT_EQ(ReadTextFile("seen.err"), "");
     std::string delays;
     for (int k = 0; k < layout.frames; ++k) delays += std::to_string(layout.delay) + " ";
@@ -230,7 +221,7 @@ TEST(AnimationWriter, ImageMagickReadsTheApngsFirstFrame) {
   const Palette palette = TestPalette();
   for (const Kind kind : {Kind::ApngPalette, Kind::ApngRgb}) {
     const auto shown = Write(kind, "anim.png", {37, 23, 6, 9, 0}, palette);
-    ASSERT_EQ(Shell("/usr/bin/convert 'anim.png[0]' -depth 8 rgb:seen.rgb 2> seen.err"), 0)
+    ASSERT_EQ(ShellStatus("/usr/bin/convert 'anim.png[0]' -depth 8 rgb:seen.rgb 2> seen.err"), 0)
         << ReadTextFile("seen.err");
     EXPECT_EQ(ReadTextFile("seen.err"), "");
     EXPECT_EQ(ReadFileBytes("seen.rgb"), shown[0]);

@@ -18,21 +18,10 @@
 #include "bitmap/row_reader.h"
 #include "platform/exit.h"
 #include "shell/refusal.h"
+#include "tests/support/shell_commands.h"
 #include "tests/support/whole_program.h"
 
 namespace {
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HasPil() {
-  return Shell("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
-}
-bool HasImageMagick() {
-  return Shell("/usr/bin/convert -version > /dev/null 2>&1") == 0;
-}
 
 // The samples every test picture holds, so that the maker and the test agree without a table:
 // also written in Python below.
@@ -129,7 +118,7 @@ std::string Make(const Made& made, int width = 13, int height = 11) {
           << height << " " << made.colourType << " " << made.depth << " "
           << (made.interlaced ? 1 : 0) << " " << entries << " '" << made.trns << "'"
           << " 2> maker.err";
-  EXPECT_EQ(Shell(command.str()), 0) << ReadTextFile("maker.err");
+  EXPECT_EQ(ShellStatus(command.str()), 0) << ReadTextFile("maker.err");
   return name;
 }
 
@@ -230,7 +219,7 @@ void WriteGrey(const std::string& name, int width, int height) {
 }
 
 TEST(PngRowReader, TakesEveryColourTypeAndDepthAsTheWholeReaderDoes) {
-  if (!HasPil()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!PythonHasPil()) GTEST_SKIP() << "python3-pil is not installed";
   TempFolder folder;
   const Made cases[] = {
       {"pil", kPngGrey, 1},          {"raw", kPngGrey, 2},
@@ -344,7 +333,7 @@ TEST(PngRowReader, SkipsAHugeTextChunkWithoutInflatingIt) {
 }
 
 TEST(PngRowReader, RefusesWhatIsNoUsablePng) {
-  if (!HasPil()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!PythonHasPil()) GTEST_SKIP() << "python3-pil is not installed";
   TempFolder folder;
   WriteGrey("good.png", 13, 11);
   const std::vector<std::uint8_t> good = ReadFileBytes("good.png");
@@ -426,7 +415,7 @@ std::string PilView(const std::string& name) {
                 "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
                 "print(im.mode, im.size, list(im.getdata()))\n"
                 "if im.mode == 'P': print(im.getpalette()[:768])\n");
-  const int code = Shell("/usr/bin/python3 view.py " + name + " > view.out 2> view.err");
+  const int code = ShellStatus("/usr/bin/python3 view.py " + name + " > view.out 2> view.err");
   EXPECT_EQ(code, 0) << ReadTextFile("view.err");
   EXPECT_EQ(ReadTextFile("view.err"), "");
   return ReadTextFile("view.out");
@@ -434,7 +423,7 @@ std::string PilView(const std::string& name) {
 
 std::vector<std::uint8_t> MagickRgb16(const std::string& name) {
   const int code =
-      Shell("/usr/bin/convert " + name + " -depth 16 -endian MSB rgb:view.rgb 2> view.err");
+      ShellStatus("/usr/bin/convert " + name + " -depth 16 -endian MSB rgb:view.rgb 2> view.err");
   EXPECT_EQ(code, 0) << ReadTextFile("view.err");
   EXPECT_EQ(ReadTextFile("view.err"), "");
   return ReadFileBytes("view.rgb");
@@ -504,7 +493,7 @@ TEST(PngRowWriter, WritesWhatPilAndImageMagickReadBack) {
         }
       }
     }
-    if (HasPil()) {
+    if (PythonHasPil()) {
       const std::string view = PilView(name);
       // The mode PIL gives 16-bit grey has changed between its versions: any of its names.
       const std::string mode = view.substr(0, view.find(' '));

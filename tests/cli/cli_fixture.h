@@ -29,11 +29,6 @@ struct CliOutcome {
   std::string err;
 };
 
-inline int ShellStatus(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 struct PngChunk {
   std::string type;
   std::vector<std::uint8_t> data;
@@ -108,14 +103,6 @@ inline ProgramExit RunProgramInProcess(const std::string& keys, std::uint64_t se
   const ProgramExit exit = RunVorlax(console, presenter);
   SetFixedSeed(std::nullopt);
   return exit;
-}
-
-inline bool PythonHasPil() {
-  return ShellStatus("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
-}
-
-inline bool HasImageMagick() {
-  return ShellStatus("/usr/bin/convert -version > /dev/null 2>&1") == 0;
 }
 
 // Runs a Python script (with PIL) and gives what it prints; the script's errors fail the test.

@@ -1,5 +1,7 @@
 #include "tests/support/shell_commands.h"
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,4 +33,17 @@ std::string FileText(const std::filesystem::path& path) {
 
 bool HasCommand(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int ShellStatus(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool PythonHasPil() {
+  return ShellStatus("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
+}
+
+bool HasImageMagick() {
+  return ShellStatus("/usr/bin/convert -version > /dev/null 2>&1") == 0;
 }

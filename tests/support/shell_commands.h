@@ -9,5 +9,10 @@ std::string Quoted(const std::string& text);
 std::string Output(const std::string& command);
 // The whole file's bytes as text (empty when it cannot be read).
 std::string FileText(const std::filesystem::path& path);
+// The exit status of `command` run by the shell; -1 when it did not exit.
+int ShellStatus(const std::string& command);
+// Whether PIL (python3-pil) and ImageMagick's convert are there to make and open pictures.
+bool PythonHasPil();
+bool HasImageMagick();
 // Whether `name` is a command on the PATH.
 bool HasCommand(const std::string& name);
