@@ -26,6 +26,7 @@
 #include "app/cli_hsr_output.h"
 #include "app/cli_hsr_pattern.h"
 #include "app/cli_hsr_run.h"
+#include "app/cli_pictures.h"
 #include "app/cli_progress.h"
 #include "app/cli_scenes.h"
 #include "app/cli_streams.h"
@@ -40,8 +41,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
 
 // One frame's depths held in memory.
 class MemoryDepths final : public DepthSource {

@@ -5,6 +5,7 @@
 
 #include "app/cli_files.h"
 #include "app/cli_hsr_pattern.h"
+#include "app/cli_pictures.h"
 #include "bitmap/picture_headers.h"
 #include "bitmap/picture_rows.h"
 #include "bitmap/row_source.h"
@@ -12,8 +13,6 @@
 #include "shell/refusal.h"
 
 namespace {
-
-constexpr std::int64_t kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
 
 // The highest index a palette picture's pixels use, read through once: its depths run from index
 // 0 to that one, as the program's own depth pictures hold depths in pixels, far below 255.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;  // BT.601
-
 bool HasAlpha(const PngPicture& png) {
   return png.colourType == kPngGreyAlpha || png.colourType == kPngRgbAlpha;
 }

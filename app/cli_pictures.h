@@ -10,6 +10,10 @@
 #include "bitmap/png_file.h"
 #include "bitmap/row_source.h"
 
+// The luma weights of BT.601 (0.299 R + 0.587 G + 0.114 B), in thousandths, by which colour
+// depth pictures give their depth.
+inline constexpr std::int64_t kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114, kLumaScale = 1000;
+
 // round(numerator / denominator), an exact half to the even neighbour; both non-negative.
 std::int64_t RoundedQuotient(std::int64_t numerator, std::int64_t denominator);
 
