@@ -223,7 +223,14 @@ GltfModel Gltf(const Mesh& mesh,
   const std::size_t indexBytes = buffer.data.size() - positionBytes;
   const std::string uri = uriOf(buffer.data);
   const auto list = [](const Corner& c) {
-    return "[" + Number(c[0]) + "," + Number(c[1]) + "," + Number(c[2]) + "]";
+    // Appended a piece at a time: g++ 12 warns falsely of "[" + std::string (-Wrestrict).
+    std::string text = "[";
+    text += Number(c[0]);
+    text += ",";
+    text += Number(c[1]);
+    text += ",";
+    text += Number(c[2]);
+    return text + "]";
   };
   GltfModel model;
   model.json =
