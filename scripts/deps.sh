@@ -6,7 +6,8 @@
 #   scripts/deps.sh fuzz   the fuzz targets
 set -euo pipefail
 run=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libx11-dev libxext-dev libcli11-dev
-     libspng-dev libimagequant-dev libsixel-dev zlib1g-dev libjpeg62-turbo-dev libwebp-dev libgif-dev)
+     libspng-dev libimagequant-dev libsixel-dev zlib1g-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
+     libassimp-dev)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" libgtest-dev libgmock-dev clang-format tmux xvfb x11-apps x11-utils
