@@ -223,13 +223,11 @@ GltfModel Gltf(const Mesh& mesh,
   const std::size_t indexBytes = buffer.data.size() - positionBytes;
   const std::string uri = uriOf(buffer.data);
   const auto list = [](const Corner& c) {
-    // Appended a piece at a time: g++ 12 warns falsely of "[" + std::string (-Wrestrict).
     std::string text = "[";
-    text += Number(c[0]);
-    text += ",";
-    text += Number(c[1]);
-    text += ",";
-    text += Number(c[2]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k > 0) text += ',';
+      text += Number(c[k]);
+    }
     return text + "]";
   };
   GltfModel model;
