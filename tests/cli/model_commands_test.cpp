@@ -72,7 +72,9 @@ TEST_F(ModelCommandsTest, EveryFormatGivesTheSameDepthMap) {
     EXPECT_EQ(ReadFileBytes("out.png"), reference);
   }
   // Standard input, known by its first bytes.
-  ExpectRun("depth - piped.png --size 320x240 --rotate 30,20,0 < shape.stl");
+  ASSERT_EQ(ShellStatus(Quoted(VORLAX_BINARY) +
+                        " depth - piped.png --size 320x240 --rotate 30,20,0 < shape.stl"),
+            0);
   EXPECT_EQ(ReadFileBytes("piped.png"), reference);
 }
 
