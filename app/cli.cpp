@@ -583,6 +583,7 @@ void AddAnimate(CLI::App& app, CommandLine& line) {
       ->transform(CLI::IsMember({"fixed", "dynamic"}, CLI::ignore_case));
   AddHideSettings(command, animate.hide, line.animateTexts);
   command->add_flag("-q,--quiet", animate.hide.quiet, "No progress bar");
+  command->footer(ModelLimitsWords());
 }
 
 void AddDepth(CLI::App& app, CommandLine& line) {
