@@ -92,11 +92,12 @@ std::string ModelReport(const std::string& name, const Mesh& mesh) {
   text += std::string(76, '-') + "\n";
   text += "File Type: 3D model\n";
   text += "Triangles: " + std::to_string(mesh.Triangles()) + "\n";
+  const std::span<const float> corners = mesh.Corners();
   for (int axis = 0; axis < 3; ++axis) {
-    float low = mesh.corners[static_cast<std::size_t>(axis)], high = low;
-    for (std::size_t k = static_cast<std::size_t>(axis); k < mesh.corners.size(); k += 3) {
-      low = std::min(low, mesh.corners[k]);
-      high = std::max(high, mesh.corners[k]);
+    float low = corners[static_cast<std::size_t>(axis)], high = low;
+    for (std::size_t k = static_cast<std::size_t>(axis); k < corners.size(); k += 3) {
+      low = std::min(low, corners[k]);
+      high = std::max(high, corners[k]);
     }
     char line[96];
     std::snprintf(line, sizeof line, "%c: from %g to %g\n", "XYZ"[axis], low, high);
