@@ -5,17 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "shell/refusal.h"
+#include "tests/support/whole_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // Two triangles, as the files below hold them.
@@ -157,19 +155,10 @@ std::string Glb() {
 
 class ModelFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("model_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
+  // The file's path in the test's own folder.
   std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = (folder_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    WriteTextFile(name, bytes);
+    return (folder.Path() / name).string();
   }
 
   // The refusal's reason for reading the file, checked to be one line naming it.
@@ -186,7 +175,7 @@ class ModelFileTest : public ::testing::Test {
     return {};
   }
 
-  fs::path folder_;
+  TempFolder folder;
 };
 
 void ExpectCorners(const Mesh& mesh, const std::vector<float>& expected) {
