@@ -4,7 +4,7 @@
 // which picks the format the bytes are read as; the next three the view the depth is drawn
 // from. A Mesh that comes back must keep its promises: whole triangles, at most
 // kMaxModelTriangles, every coordinate finite. A refusal is an expected outcome; anything else
-// (a sanitizer report, another exception, a hang) is a fault.
+// (a sanitizer report, another exception, a hang beyond the reader's limit) is a fault.
 
 #include <array>
 #include <cmath>
@@ -24,6 +24,9 @@ namespace {
 constexpr std::array<std::string_view, 10> kShownNames = {
     "-", "in.stl", "in.obj", "in.ply", "in.gltf", "in.glb", "in.off", "in.3ds", "in.dae", "in.fbx"};
 constexpr std::size_t kPrefix = 4;  // the name's byte and the view's three
+// Files that keep the library busy for ever meet the reader's limit in that time, well within
+// libFuzzer's -timeout, and are refused like the rest.
+constexpr int kReaderSeconds = 2;
 
 void CheckMesh(const Mesh& mesh) {
   if (mesh.corners.size() % 9 != 0 || mesh.Triangles() == 0) std::abort();
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_input::Write(data + kPrefix, size - kPrefix);
   try {
     IsModelFile(fuzz_input::name, shown);
-    const Mesh mesh = LoadModel(fuzz_input::name, shown);
+    const Mesh mesh = LoadModelWithin(fuzz_input::name, shown, kReaderSeconds);
     CheckMesh(mesh);
     DrawDepth(mesh, data + 1);
   } catch (const ProgramExit&) {

@@ -74,7 +74,8 @@ bool IsPicture(const Head& head) {
   const std::string_view text = head.Text();
   return StartsWith(text, "\x89PNG") || StartsWith(text, "BM") ||
          StartsWith(text, "\xff\xd8\xff") ||
-         (StartsWith(text, "RIFF") && text.substr(8, 4) == "WEBP") || StartsWith(text, "GIF8");
+         (StartsWith(text, "RIFF") && text.size() >= 12 && text.substr(8, 4) == "WEBP") ||
+         StartsWith(text, "GIF8");
 }
 
 std::uint32_t StlCount(const Head& head) {
@@ -131,8 +132,9 @@ void CheckBeforeReading(const Head& head, const std::string& format, std::string
   }
 }
 
-IsolationLimits ReaderLimits() {
+IsolationLimits ReaderLimits(int cpuSeconds) {
   IsolationLimits limits;
+  limits.cpuSeconds = cpuSeconds;
   limits.resultBytes = sizeof(ModelReplyHeader) + kMaxModelTriangles * 36;
   return limits;
 }
@@ -208,6 +210,10 @@ bool IsModelFile(const std::string& path, std::string_view shownName) {
 }
 
 Mesh LoadModel(const std::string& path, std::string_view shownName) {
+  return LoadModelWithin(path, shownName, kModelReaderSeconds);
+}
+
+Mesh LoadModelWithin(const std::string& path, std::string_view shownName, int cpuSeconds) {
   const std::string name(shownName);
   const Head head = ReadHead(path);
   // By its own name the library finds what the file names beside it (a glTF's buffers); a file
@@ -220,7 +226,7 @@ Mesh LoadModel(const std::string& path, std::string_view shownName) {
     hint = format;
   }
   CheckBeforeReading(head, format, shownName);
-  const IsolationLimits limits = ReaderLimits();
+  const IsolationLimits limits = ReaderLimits(cpuSeconds);
   const IsolatedResult run =
       RunIsolated([&](IsolatedOutput& out) { ReadModelInChild(path, hint, out); }, limits);
   if (run.End() != IsolatedEnd::Done) RefuseFailedRun(run, limits, name);

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "generators/model.h"
@@ -32,9 +31,12 @@ void Fail(IsolatedOutput& out, std::string_view reason) {
 const aiScene* Import(const std::string& path, const std::string& hint) {
   constexpr unsigned kSteps = aiProcess_Triangulate;
   if (hint.empty()) return aiImportFile(path.c_str(), kSteps);
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (bytes.empty() || bytes.size() > UINT_MAX) return nullptr;
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file.tellg();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > UINT_MAX) return nullptr;
+  std::vector<char> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(bytes.data(), size)) return nullptr;
   return aiImportFileFromMemory(bytes.data(), static_cast<unsigned>(bytes.size()), kSteps,
                                 hint.c_str());
 }

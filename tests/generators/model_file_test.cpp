@@ -289,6 +289,7 @@ TEST_F(ModelFileTest, ToldFromPicturesByNameAndContents) {
       {"photo.ply", "\xff\xd8\xff\xe0", false},
       {"photo.glb", "RIFF\x10\0\0\0WEBPVP8 "s, false},
       {"anim.off", "GIF89a", false},
+      {"short.glb", "RIFF", true},
       {"-", BinaryStl(kCorners), true},
       {"-", AsciiStl(), true},
       {"-", "ply\r\nformat ascii 1.0\n", true},
