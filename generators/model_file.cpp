@@ -189,8 +189,9 @@ Mesh MeshOfReply(std::span<const std::byte> reply, const std::string& name) {
   }
   if (header.count == 0) RefuseOperation(name + " holds no triangles");
   Mesh mesh;
-  mesh.corners.resize(static_cast<std::size_t>(header.count) * 9);
-  std::memcpy(mesh.corners.data(), body.data(), body.size());
+  // The mapped reply is the floats' storage (page-aligned, the header a multiple of 4 bytes).
+  const auto* floats = reinterpret_cast<const float*>(body.data());
+  mesh.corners.assign(floats, floats + header.count * 9);
   const auto bad = std::find_if(mesh.corners.begin(), mesh.corners.end(),
                                 [](float value) { return !std::isfinite(value); });
   if (bad != mesh.corners.end()) {

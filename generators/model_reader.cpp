@@ -161,5 +161,5 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
     }
     return std::string();
   });
-  aiReleaseImport(scene);
+  // The scene is not released: the child's end frees it at once, and a large one takes time.
 }

@@ -128,6 +128,8 @@ std::span<std::byte> IsolatedOutput::Extend(std::size_t count) {
     void* map = map_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
                                 : mremap(map_, capacity_, wanted, MREMAP_MAYMOVE);
     if (map == MAP_FAILED) _exit(kBeyondLimits);
+    // The new pages in one call rather than a fault each: a large result is written whole.
+    madvise(static_cast<std::byte*>(map) + capacity_, wanted - capacity_, MADV_POPULATE_WRITE);
     map_ = static_cast<std::byte*>(map);
     capacity_ = wanted;
   }
@@ -205,7 +207,7 @@ IsolatedResult RunIsolated(const std::function<void(IsolatedOutput&)>& work,
       result = {IsolatedEnd::Done, 0};
       const auto size = static_cast<std::size_t>(file.st_size);
       if (size > 0) {
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map == MAP_FAILED) {
           result = {IsolatedEnd::NotStarted, errno};
         } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/model_reader.h"
 #include "shell/refusal.h"
 #include "tests/support/whole_program.h"
 
@@ -304,6 +305,16 @@ TEST_F(ModelFileTest, ToldFromPicturesByNameAndContents) {
     SCOPED_TRACE(std::string(c.name) + " " + c.bytes.substr(0, 8));
     EXPECT_EQ(IsModelFile(Write("file", c.bytes), c.name), c.model);
   }
+}
+
+TEST(ModelReason, IsOneLineOfWholeCharactersWithinItsLength) {
+  EXPECT_EQ(OneLine("OBJ: bad\r\n\tline\x7f"
+                    "end\n"),
+            "OBJ: bad line end");
+  // Cut before a character of several bytes that would cross the end.
+  const std::string reason = OneLine(std::string(kMaxModelReason - 1, 'a') + "\xc3\xa9tait");
+  EXPECT_EQ(reason, std::string(kMaxModelReason - 1, 'a'));
+  EXPECT_EQ(OneLine(std::string(300, 'b')).size(), kMaxModelReason);
 }
 
 }  // namespace
