@@ -135,6 +135,7 @@ void CheckBeforeReading(const Head& head, const std::string& format, std::string
 IsolationLimits ReaderLimits(int cpuSeconds) {
   IsolationLimits limits;
   limits.cpuSeconds = cpuSeconds;
+  limits.wallSeconds = 2 * cpuSeconds + 10;  // room for a busy machine
   limits.resultBytes = sizeof(ModelReplyHeader) + kMaxModelTriangles * 36;
   return limits;
 }

@@ -95,6 +95,17 @@ TEST(IsolatedRun, EndsAChildBeyondItsProcessorTime) {
   EXPECT_EQ(result.End(), IsolatedEnd::BeyondLimits);
 }
 
+TEST(IsolatedRun, EndsAChildThatWaitsBeyondItsTime) {
+  IsolationLimits limits;
+  limits.wallSeconds = 1;
+  const IsolatedResult result = RunIsolated(
+      [](IsolatedOutput&) {
+        for (;;) pause();
+      },
+      limits);
+  EXPECT_EQ(result.End(), IsolatedEnd::BeyondLimits);
+}
+
 TEST(IsolatedRun, EndsAChildBeyondItsMemory) {
   IsolationLimits limits;
   limits.memory = std::uint64_t{256} << 20;
