@@ -53,6 +53,7 @@ bench: deps-bench
 	bash scripts/bench-hide.sh build-bench
 	bash scripts/bench-hsr.sh build-bench
 	bash scripts/bench-animate.sh build-bench
+	bash scripts/bench-model.sh build-bench
 	@# The window case of the presenting benchmark needs a display: without one it runs on a
 	@# virtual one (Xvfb), or reports that case skipped where Xvfb is missing too.
 	set -e; for b in build-bench/bench_*; do \

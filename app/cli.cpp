@@ -19,6 +19,7 @@
 #include "app/cli_scenes.h"
 #include "app/cli_streams.h"
 #include "display/graphics.h"
+#include "generators/model.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ struct HideTexts {
   std::string size;
   CLI::Option* paletteOption = nullptr;
   CLI::Option* depthMaxOption = nullptr;
+  CLI::Option* sizeOption = nullptr;  // HSR's, and with any algorithm a model's
   std::vector<CLI::Option*> hsrOnly;  // options of the HSR algorithm alone
 };
 
@@ -199,6 +201,10 @@ struct CommandLine {
   std::vector<std::string> animateFiles;
   std::string dotsKind = "fixed";
   bool ripple = false;
+
+  CLI::App* depth = nullptr;
+  DepthOptions depthOptions;
+  std::string depthSize;
 
   CLI::App* info = nullptr;
   std::string infoFile;
@@ -340,6 +346,68 @@ std::string GeometryWords() {
   return words;
 }
 
+// "X,Y,Z": three finite numbers of degrees.
+std::optional<std::array<double, 3>> AnglesOf(const std::string& text) {
+  std::array<double, 3> angles{};
+  std::size_t from = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t comma = k < 2 ? text.find(',', from) : text.size();
+    if (comma == std::string::npos) return std::nullopt;
+    std::string_view part(text.data() + from, comma - from);
+    if (part.starts_with('+')) part.remove_prefix(1);
+    const auto value = NumberOf(part, -36000, 36000);
+    if (!value) return std::nullopt;
+    angles[static_cast<std::size_t>(k)] = *value;
+    from = comma + 1;
+  }
+  return angles;
+}
+
+const CLI::Validator kAngles(
+    [](std::string& text) -> std::string {
+      return AnglesOf(text)
+                 ? std::string()
+                 : "three angles X,Y,Z in degrees (-36000 to 36000) expected, not '" + text + "'";
+    },
+    "X,Y,Z");
+
+CLI::Validator NumberWithin(double low, double high, const std::string& words) {
+  return CLI::Validator(
+      [low, high, words](std::string& text) -> std::string {
+        return NumberOf(text, low, high) ? std::string() : words + " expected, not '" + text + "'";
+      },
+      "NUMBER");
+}
+
+// How a model is drawn: for depth, and for hide and animate where the depth is a model.
+void AddModelSettings(CLI::App* command, ModelOptions& model) {
+  command
+      ->add_option_function<std::string>(
+          "--rotate", [&model](const std::string& text) { model.rotate = *AnglesOf(text); },
+          "Models: degrees the model turns about its x (right), then y (up), then z (towards "
+          "you) axis, as 90,0,0 (default 0,0,0: seen from the front, along -z)")
+      ->check(kAngles);
+  CLI::Option* fit = command->add_flag("--fit")->description(
+      "Models: fitted to the picture with a margin of 5 % (the default)");
+  CLI::Option* scale =
+      command
+          ->add_option_function<std::string>(
+              "--scale",
+              [&model](const std::string& text) { model.scale = *NumberOf(text, 1e-9, 1e9); },
+              "Models: pixels a model unit (at its centre), the model centred, instead of fitted")
+          ->check(NumberWithin(1e-9, 1e9, "a number of pixels above 0 (at most 1e9)"));
+  fit->excludes(scale);
+  command
+      ->add_option_function<std::string>(
+          "--perspective",
+          [&model](const std::string& text) { model.perspective = *NumberOf(text, 0, 120); },
+          "Models: seen from near, at the distance where its bounding sphere fills a field of "
+          "view of FOV degrees, 1 to 120 (default 0: seen from afar, no perspective)")
+      ->check(NumberWithin(0, 120, "a field of view of 0 to 120 degrees"));
+  command->add_option("--smooth", model.smooth, "Models: edges softened over N pixels, 0 to 100")
+      ->check(WholeNumber(0, 100));
+}
+
 // The settings of a hide, for hide and animate alike.
 void AddHideSettings(CLI::App* command, HideOptions& hide, HideTexts& texts) {
   command
@@ -412,13 +480,33 @@ void AddHideSettings(CLI::App* command, HideOptions& hide, HideTexts& texts) {
                                 "picture, in a strip added above it (--guide-dots) or over "
                                 "its top rows (--guide-dots=over)")
                      ->transform(CLI::IsMember({"above", "over"}, CLI::ignore_case)));
-  only.push_back(command
-                     ->add_option("--size", texts.size,
-                                  "HSR: the output's size WxH, up to " +
-                                      std::to_string(kMaxCommandWidth) +
-                                      " wide, the depth scaled smoothly and the pattern tiled "
-                                      "(default: the depth picture's)")
-                     ->check(SizeValidator(kMaxCommandHeight)));
+  texts.sizeOption =
+      command
+          ->add_option("--size", texts.size,
+                       "HSR: the output's size WxH, up to " + std::to_string(kMaxCommandWidth) +
+                           " wide, the depth scaled smoothly and the pattern tiled "
+                           "(default: the depth picture's); a model drawn at it "
+                           "(with any algorithm; default " +
+                           std::to_string(kModelPictureSize.width) + "x" +
+                           std::to_string(kModelPictureSize.height) + ", animated " +
+                           std::to_string(kAnimationPictureSize.width) + "x" +
+                           std::to_string(kAnimationPictureSize.height) + ")")
+          ->check(SizeValidator(kMaxCommandHeight));
+  only.push_back(texts.sizeOption);
+  AddModelSettings(command, hide.model);
+}
+
+// What the model reader's process may use.
+std::string ModelReaderLimitsWords() {
+  return "4 GiB of memory and 120 s of processor time";
+}
+
+// The limits of models, for the help of the commands that take one.
+std::string ModelLimitsWords() {
+  return "Models: at most " + std::to_string(kMaxModelTriangles) +
+         " triangles, read by the model library in a process of its own with at most " +
+         ModelReaderLimitsWords() + "; a model's depth picture at most " +
+         std::to_string(kMaxModelPixels) + " pixels (8192 x 8192).";
 }
 
 void AddHide(CLI::App& app, CommandLine& line) {
@@ -428,8 +516,9 @@ void AddHide(CLI::App& app, CommandLine& line) {
   line.hide = command;
   command
       ->add_option("DEPTH", hide.depth,
-                   "Depth picture (PNG, BMP, JPEG or WebP; white or a high index is near), or - "
-                   "for standard input")
+                   "Depth picture (PNG, BMP, JPEG or WebP; white or a high index is near), a 3D "
+                   "model (STL, OBJ, PLY, glTF or GLB, drawn as vorlax depth draws it), or - for "
+                   "standard input")
       ->required();
   command
       ->add_option("PATTERN", hide.pattern,
@@ -450,7 +539,8 @@ void AddHide(CLI::App& app, CommandLine& line) {
       "at most 64 Mi pixels (BMP up to 4096 wide). The seven take pictures up to 4096 pixels "
       "wide; a PNG depth picture at most 2 GiB as an 8-bit BMP (524287 rows at 4096 wide), a "
       "PNG pattern at most 2^28 samples. An interlaced PNG is decoded whole: at most 2^28 "
-      "samples.");
+      "samples. " +
+      ModelLimitsWords());
 }
 
 void AddAnimate(CLI::App& app, CommandLine& line) {
@@ -460,8 +550,9 @@ void AddAnimate(CLI::App& app, CommandLine& line) {
   line.animate = command;
   command->add_option(
       "DEPTH... PATTERN OUTPUT", line.animateFiles,
-      "The frames' depth pictures (files; a printf pattern such as frames/%04d.png; or one "
-      "animated GIF or APNG), or none with --shape; then the pattern (a picture, or dots, "
+      "The frames' depth pictures (files; a printf pattern such as frames/%04d.png; one "
+      "animated GIF or APNG; or one 3D model, turned by --turn over --frames), or none with "
+      "--shape; then the pattern (a picture, or dots, "
       "dots:COLOURS, dots:grey) and the output: .gif, .png (an APNG) or a printf pattern such as "
       "out/%04d.png (a PNG for each frame)");
   command
@@ -472,11 +563,14 @@ void AddAnimate(CLI::App& app, CommandLine& line) {
               ") in the picture's plane (--size sets its size, 640x480 by default)")
       ->transform(CLI::IsMember(NamesOf(kShapes), CLI::ignore_case));
   command->add_flag("--ripple", line.ripple, "The waves rippling outwards (as --shape waves)");
-  command->add_option("--frames", animate.frames, "Frames of a built-in scene, 1 to 10000 (36)")
+  command
+      ->add_option("--frames", animate.frames,
+                   "Frames of a built-in scene or a model, 1 to 10000 (36)")
       ->check(WholeNumber(1, 10000));
   command
       ->add_option("--turn", animate.turn,
-                   "Degrees the scene turns over its frames (default 360: once round)")
+                   "Degrees the scene or model turns over its frames (default 360: once round; a "
+                   "model about the picture's vertical axis)")
       ->check(CLI::Range(-36000.0, 36000.0));
   command->add_option("--fps", animate.fps, "Frames a second, 0.5 to 100 (default 10)")
       ->check(CLI::Range(0.5, 100.0));
@@ -489,6 +583,32 @@ void AddAnimate(CLI::App& app, CommandLine& line) {
       ->transform(CLI::IsMember({"fixed", "dynamic"}, CLI::ignore_case));
   AddHideSettings(command, animate.hide, line.animateTexts);
   command->add_flag("-q,--quiet", animate.hide.quiet, "No progress bar");
+  command->footer(ModelLimitsWords());
+}
+
+void AddDepth(CLI::App& app, CommandLine& line) {
+  DepthOptions& depth = line.depthOptions;
+  CLI::App* command = app.add_subcommand(
+      "depth", "Draw a 3D model's depth map: a grey PNG, the nearest point white, to hide");
+  line.depth = command;
+  command
+      ->add_option("MODEL", depth.model,
+                   "A model: STL (binary or ASCII), OBJ, PLY, glTF 2.0 or GLB, or another the "
+                   "model library reads; or - for standard input")
+      ->required();
+  command->add_option("OUTPUT", depth.output, "Output depth map, .png, or - for standard output")
+      ->required();
+  AddFormat(command, depth.format);
+  command
+      ->add_option("--size", line.depthSize,
+                   "The picture's size WxH (default " + std::to_string(kModelPictureSize.width) +
+                       "x" + std::to_string(kModelPictureSize.height) + ")")
+      ->check(SizeValidator(kMaxCommandHeight));
+  command->add_option("--depth", depth.bits, "Bits a pixel: 16 (the default) or 8")
+      ->check(CLI::IsMember({8, 16}));
+  AddModelSettings(command, depth.view);
+  command->add_flag("-q,--quiet", depth.quiet, "No progress bar");
+  command->footer(ModelLimitsWords());
 }
 
 void AddInfo(CLI::App& app, CommandLine& line) {
@@ -590,8 +710,12 @@ int RunHideCommand(CommandLine& line) {
   hide.zScale = *ZScaleOf(texts.zScale);
   if (hide.algorithm != kHsrName) {
     for (const CLI::Option* option : texts.hsrOnly) {
-      if (option->count() > 0) return HideUsage(option->get_name() + " is for the HSR algorithm");
+      if (option->count() > 0 && option != texts.sizeOption) {
+        return HideUsage(option->get_name() + " is for the HSR algorithm");
+      }
     }
+    // Only a model's depth knows it is drawn at a size; a picture's is refused once read.
+    if (!texts.size.empty()) hide.size = PictureSizeOf(texts.size, kMaxCommandHeight);
     if (ParseDots(hide.pattern)) return HideUsage("dots patterns are for the HSR algorithm");
     RunHide(hide);
     return 0;
@@ -646,6 +770,10 @@ int RunParsedCommand(CommandLine& line) {
     return RunHideCommand(line);
   } else if (*line.animate) {
     return RunAnimateCommand(line);
+  } else if (*line.depth) {
+    DepthOptions& depth = line.depthOptions;
+    if (!line.depthSize.empty()) depth.size = PictureSizeOf(line.depthSize, kMaxCommandHeight);
+    RunDepth(depth);
   } else if (*line.info) {
     RunInfo(line.infoFile);
   } else if (*line.shape) {
@@ -673,7 +801,8 @@ int RunParsedCommand(CommandLine& line) {
     RunMap(line.mapOptions);
   } else {
     std::fputs(
-        "vorlax: a command is needed: hide, animate, info, shape, pattern or map (see vorlax "
+        "vorlax: a command is needed: hide, animate, depth, info, shape, pattern or map (see "
+        "vorlax "
         "--help)\n",
         stderr);
     return kUsageStatus;
@@ -716,6 +845,7 @@ int RunCommandLine(int argc, char** argv) {
   CommandLine line;
   AddHide(app, line);
   AddAnimate(app, line);
+  AddDepth(app, line);
   AddInfo(app, line);
   AddShape(app, line);
   AddPattern(app, line);

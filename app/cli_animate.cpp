@@ -26,6 +26,7 @@
 #include "app/cli_hsr_output.h"
 #include "app/cli_hsr_pattern.h"
 #include "app/cli_hsr_run.h"
+#include "app/cli_model.h"
 #include "app/cli_pictures.h"
 #include "app/cli_progress.h"
 #include "app/cli_scenes.h"
@@ -34,7 +35,9 @@
 #include "bitmap/animation_writer.h"
 #include "bitmap/png_rows.h"
 #include "generators/generators.h"
+#include "generators/model_file.h"
 #include "generators/shapes.h"
+#include "platform/signals.h"
 #include "shell/random.h"
 #include "shell/refusal.h"
 
@@ -42,31 +45,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One frame's depths held in memory.
-class MemoryDepths final : public DepthSource {
- public:
-  MemoryDepths(int width, int height, const std::vector<std::uint16_t>& depths)
-      : width_(width), height_(height), depths_(depths) {}
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
-  void NextRow(std::span<std::uint16_t> row) override {
-    const auto w = static_cast<std::size_t>(width_);
-    const auto from = depths_.begin() + static_cast<std::ptrdiff_t>(w * next_++);
-    std::copy(from, from + static_cast<std::ptrdiff_t>(w), row.begin());
-  }
-
- private:
-  int width_;
-  int height_;
-  const std::vector<std::uint16_t>& depths_;
-  std::size_t next_ = 0;
-};
-
 // Where the frames' depths come from, one frame at a time.
 class FrameDepths {
  public:
   virtual ~FrameDepths() = default;
   virtual int Count() const = 0;  // -1 where not known ahead
+  // Drawn at the size asked (scenes, models) rather than pictures scaled to it.
+  virtual bool Drawn() const { return false; }
   // The next frame's depths; nothing after the last.
   virtual std::unique_ptr<DepthSource> Next() = 0;
 };
@@ -118,6 +103,7 @@ class SceneFrames final : public FrameDepths {
         space_(space),
         depths_(static_cast<std::size_t>(space.width) * static_cast<std::size_t>(space.height)) {}
   int Count() const override { return space_.frames; }
+  bool Drawn() const override { return true; }
   std::unique_ptr<DepthSource> Next() override {
     if (next_ >= space_.frames) return nullptr;
     scene_->Frame(next_++, depths_);
@@ -153,6 +139,7 @@ class ShapeFrames final : public FrameDepths {
     depths_.resize(static_cast<std::size_t>(space.width) * static_cast<std::size_t>(space.height));
   }
   int Count() const override { return space_.frames; }
+  bool Drawn() const override { return true; }
   std::unique_ptr<DepthSource> Next() override {
     if (next_ >= space_.frames) return nullptr;
     const double angle = space_.turn * next_++ / space_.frames * std::numbers::pi / 180.0;
@@ -196,6 +183,49 @@ class ShapeFrames final : public FrameDepths {
   int next_ = 0;
 };
 
+// A model turned about the picture's vertical axis by `turn` degrees over the frames: fitted by
+// its bounding sphere and its depths over one range for every frame, so that it keeps its size
+// and a point its depth as it turns.
+class ModelFrames final : public FrameDepths {
+ public:
+  ModelFrames(const std::string& name, const AnimateOptions& options, ProgressBar& progress)
+      : frames_(options.frames), turn_(options.turn) {
+    const PictureSize size = options.hide.size.value_or(kAnimationPictureSize);
+    RequireModelSize(size);
+    progress.Phase("reading " + name);
+    mesh_ = LoadModel(name, name);
+    view_ = ViewOf(options.hide.model, size);
+    view_.roundFit = true;
+    progress.Phase("measuring " + name);
+    for (int frame = 0; frame < frames_; ++frame) {
+      if (EndSignalArrived()) FailCommand("interrupted", InterruptedStatus());
+      range_.Include(SeenDepths(mesh_, Turned(frame)));
+    }
+  }
+  int Count() const override { return frames_; }
+  bool Drawn() const override { return true; }
+  std::unique_ptr<DepthSource> Next() override {
+    if (next_ >= frames_) return nullptr;
+    depths_ = ModelDepths(mesh_, Turned(next_++), range_);
+    return std::make_unique<MemoryDepths>(view_.width, view_.height, depths_);
+  }
+
+ private:
+  ModelView Turned(int frame) const {
+    ModelView view = view_;
+    view.turn = turn_ * frame / frames_;
+    return view;
+  }
+
+  int frames_;
+  double turn_;
+  Mesh mesh_;
+  ModelView view_;
+  DepthRange range_;
+  std::vector<std::uint16_t> depths_;
+  int next_ = 0;
+};
+
 bool IsNumbered(const std::string& name) {
   return name.find('%') != std::string::npos;
 }
@@ -220,7 +250,7 @@ std::vector<std::string> NumberedFiles(const std::string& pattern) {
   return names;
 }
 
-std::unique_ptr<FrameDepths> FramesOf(const AnimateOptions& options) {
+std::unique_ptr<FrameDepths> FramesOf(const AnimateOptions& options, ProgressBar& progress) {
   if (options.scene) {
     const PictureSize size = options.hide.size.value_or(PictureSize{640, 480});
     const SceneSpace space{size.width, size.height, options.frames, options.turn};
@@ -232,6 +262,10 @@ std::unique_ptr<FrameDepths> FramesOf(const AnimateOptions& options) {
   }
   if (options.depths.size() == 1 && IsNumbered(options.depths[0])) {
     return std::make_unique<FileFrames>(NumberedFiles(options.depths[0]));
+  }
+  if (options.depths.size() == 1 && IsModelFile(options.depths[0], options.depths[0])) {
+    RequireReadableFile(options.depths[0]);
+    return std::make_unique<ModelFrames>(options.depths[0], options, progress);
   }
   if (options.depths.size() == 1 && IsAnimation(options.depths[0])) {
     return std::make_unique<AnimationDepths>(options.depths[0]);
@@ -404,13 +438,14 @@ void RunAnimate(const AnimateOptions& options) {
     const bool indexed = kind == AnimationKind::Gif || hide.paletteGiven;
     HsrPattern pattern = PatternOf(hide, hide.pattern, indexed);
     const std::uint64_t dotsSeed = pattern.dotsSeed;
-    const std::unique_ptr<FrameDepths> frames = FramesOf(options);
+    const std::unique_ptr<FrameDepths> frames = FramesOf(options, progress);
+    const bool drawn = frames->Drawn();
 
     std::unique_ptr<DepthSource> source = frames->Next();
     if (!source) FailCommand("no frames");
     const int sourceWidth = source->Width(), sourceHeight = source->Height();
     std::optional<DepthRows> depth;
-    depth.emplace(std::move(source), options.scene ? std::nullopt : hide.size, hide.invert);
+    depth.emplace(std::move(source), drawn ? std::nullopt : hide.size, hide.invert);
     const int width = depth->Width();
     const int pictureHeight = depth->Height();
 
@@ -470,17 +505,17 @@ void RunAnimate(const AnimateOptions& options) {
       progress.Update(number + 1, count > 0 ? count : number + 1);
       std::unique_ptr<DepthSource> next = frames->Next();
       if (!next) break;
-      if (!hide.size && !options.scene &&
+      if (!hide.size && !drawn &&
           (next->Width() != sourceWidth || next->Height() != sourceHeight)) {
         FailCommand("frame " + std::to_string(number + 2) + " is " + std::to_string(next->Width()) +
                     " x " + std::to_string(next->Height()) + " pixels, not " +
                     std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
                     " as the first (--size scales every frame)");
       }
-      depth.emplace(std::move(next),
-                    options.scene ? std::nullopt
-                                  : std::optional<PictureSize>(PictureSize{width, pictureHeight}),
-                    hide.invert);
+      depth.emplace(
+          std::move(next),
+          drawn ? std::nullopt : std::optional<PictureSize>(PictureSize{width, pictureHeight}),
+          hide.invert);
     }
     encoder.Finish();
     if (writer) {

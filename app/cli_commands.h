@@ -39,6 +39,29 @@ struct PictureSize {
 inline constexpr int kMaxCommandWidth = 32768;
 inline constexpr int kMaxCommandHeight = 1 << 20;
 
+// How a model given as the depth is drawn: by vorlax depth, and by hide and animate of a model.
+struct ModelOptions {
+  std::array<double, 3> rotate{};  // degrees about x, then y, then z
+  std::optional<double> scale;     // pixels a model unit; nothing: fitted with a margin
+  double perspective = 0;          // field of view in degrees; 0: seen from afar
+  int smooth = 0;                  // radius of the blur that softens the edges
+};
+// A model's depth picture without --size: a still's, and an animation's (as the scenes').
+inline constexpr PictureSize kModelPictureSize{1024, 768};
+inline constexpr PictureSize kAnimationPictureSize{640, 480};
+
+struct DepthOptions {
+  std::string model;
+  std::string output;
+  std::optional<PictureKind> format;
+  std::optional<PictureSize> size;
+  ModelOptions view;
+  int bits = 16;
+  bool quiet = false;
+};
+// vorlax depth: a model's depth map as a grey PNG, the nearest point white.
+void RunDepth(const DepthOptions& options);
+
 struct HideOptions {
   std::string depth;
   std::string pattern;
@@ -61,6 +84,7 @@ struct HideOptions {
   PaletteChoice palette;
   std::optional<std::uint64_t> seed;
   std::optional<int> depthMax;
+  ModelOptions model;  // where the depth is a model
   bool quiet = false;
 };
 

@@ -9,6 +9,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_console.h"
 #include "app/cli_files.h"
+#include "app/cli_model.h"
 #include "app/cli_pictures.h"
 #include "app/cli_progress.h"
 #include "app/cli_spool.h"
@@ -23,6 +24,7 @@
 #include "bitmap/row_reader.h"
 #include "display/palette.h"
 #include "engine/hide.h"
+#include "generators/model_file.h"
 #include "platform/files.h"
 #include "shell/console.h"
 #include "shell/random.h"
@@ -143,6 +145,9 @@ void RunHide(const HideOptions& options) {
   RequireOneStandardInput(options.depth, options.pattern);
   const InputFile depthFile(options.depth);
   const InputFile patternFile(options.pattern);
+  const bool model = IsModelFile(depthFile.Path(), options.depth);
+  if (options.size && !model)
+    FailCommand("--size is for the HSR algorithm (see vorlax hide --help)", 2);
   RequireReadableFile(depthFile.Path());
   RequireReadableFile(patternFile.Path());
   const bool mapped = options.palette.source == PaletteChoice::Source::Map;
@@ -163,13 +168,24 @@ void RunHide(const HideOptions& options) {
     const std::int16_t patternWidth = Clamped16(pattern.Width());
     const std::int16_t repeat = RepeatInRange(options.repeat.value_or(patternWidth), patternWidth);
     const int depthMax = options.depthMax.value_or(DefaultDepthMax(repeat));
+    // A model goes as the depth map vorlax depth makes of it.
+    std::optional<TemporaryFile> modelDepth;
+    std::string depthPath = depthFile.Path();
+    if (model) {
+      modelDepth.emplace(TemporaryFolder() + "/model-depth.png");
+      const DrawnModel drawn = DrawModel(depthFile.Path(), options.depth, options.model,
+                                         options.size.value_or(kModelPictureSize), progress);
+      WriteDepthPng(drawn, modelDepth->Path(), ShownInputName(options.depth), 16);
+      NoteShownName(modelDepth->Path(), ShownInputName(options.depth));
+      depthPath = modelDepth->Path();
+    }
     // A PNG depth picture goes to the hide as a BMP made a row at a time.
     std::optional<DepthSpool> spool;
-    if (!IsProgramBmp(ProgramFileName(depthFile.Path()))) {
+    if (!IsProgramBmp(ProgramFileName(depthPath))) {
       progress.Phase("reading " + ShownInputName(options.depth));
-      spool.emplace(depthFile.Path(), depthMax);
+      spool.emplace(depthPath, depthMax);
     }
-    const HideInput depth{spool ? spool->Path() : ProgramFileName(depthFile.Path()), std::nullopt};
+    const HideInput depth{spool ? spool->Path() : ProgramFileName(depthPath), std::nullopt};
 
     StartAsFreshProgram();
     CurrentSettings.Algorithm = options.algorithm;

@@ -14,6 +14,7 @@
 #include "app/cli_hsr_output.h"
 #include "app/cli_hsr_pattern.h"
 #include "app/cli_hsr_run.h"
+#include "app/cli_model.h"
 #include "app/cli_progress.h"
 #include "app/cli_streams.h"
 #include "bitmap/picture_limits.h"
@@ -21,6 +22,7 @@
 #include "display/palette.h"
 #include "engine/hide.h"
 #include "engine/hsr.h"
+#include "generators/model_file.h"
 #include "platform/signals.h"
 #include "shell/random.h"
 #include "shell/refusal.h"
@@ -80,7 +82,16 @@ void RunHsrHide(const HideOptions& options) {
     const bool indexedOutput = kind == PictureKind::Bmp || options.paletteGiven;
     if (!dots) progress.Phase("reading " + ShownInputName(options.pattern));
     const HsrPattern pattern = PatternOf(options, patternFile.Path(), indexedOutput);
-    DepthRows depth(OpenDepthSource(depthFile.Path()), options.size, options.invert);
+    // A model is drawn at the output's size, as vorlax depth draws it.
+    std::optional<DrawnModel> model;
+    if (IsModelFile(depthFile.Path(), options.depth)) {
+      model = DrawModel(depthFile.Path(), options.depth, options.model,
+                        options.size.value_or(kModelPictureSize), progress);
+    }
+    DepthRows depth(model
+                        ? std::make_unique<MemoryDepths>(model->width, model->height, model->depths)
+                        : OpenDepthSource(depthFile.Path()),
+                    model ? std::nullopt : options.size, options.invert);
     const HsrGeometry geometry = GeometryOf(options, depth.Width());
     const bool trueColour = pattern.trueColour;
     Palette palette = trueColour ? Palette{} : OutputColours(options, pattern);

@@ -95,6 +95,12 @@ class BmpDepths final : public DepthSource {
 
 }  // namespace
 
+void MemoryDepths::NextRow(std::span<std::uint16_t> row) {
+  const auto w = static_cast<std::size_t>(width_);
+  const auto from = depths_.begin() + static_cast<std::ptrdiff_t>(w * next_++);
+  std::copy(from, from + static_cast<std::ptrdiff_t>(w), row.begin());
+}
+
 std::unique_ptr<DepthSource> OpenDepthSource(const std::string& name) {
   if (IsProgramBmp(ProgramFileName(name))) return std::make_unique<BmpDepths>(name, false);
   return std::make_unique<PictureDepths>(name);

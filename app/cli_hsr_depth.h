@@ -20,6 +20,22 @@ class DepthSource {
   virtual void NextRow(std::span<std::uint16_t> depths) = 0;
 };
 
+// Depths held in memory, width x height from the top; the vector outlives the source.
+class MemoryDepths final : public DepthSource {
+ public:
+  MemoryDepths(int width, int height, const std::vector<std::uint16_t>& depths)
+      : width_(width), height_(height), depths_(depths) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void NextRow(std::span<std::uint16_t> row) override;
+
+ private:
+  int width_;
+  int height_;
+  const std::vector<std::uint16_t>& depths_;
+  std::size_t next_ = 0;
+};
+
 // A PNG (grey, colour by its luma, palette by its index; alpha towards the far plane), a JPEG, WebP
 // or 24/32-bit BMP (as a PNG of its colours), or a BMP of 1 to 8 bits (its index). Grey and colour
 // take their format's whole range (white is near); palette pictures, whose indexes are depths in

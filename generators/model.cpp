@@ -21,8 +21,8 @@ constexpr double kSubPixels = 1 << kSubPixelBits;
 // Corners stay within this many pixels of the picture so that edge values fit in 64 bits; a
 // triangle reaching beyond it is clipped to it first.
 constexpr double kGuardPixels = 1 << 20;
-constexpr double kMargin = 0.05;  // of each side, around a fitted model
-constexpr std::size_t kRunTriangles = 8192;
+constexpr double kMargin = 0.05;    // of each side, around a fitted model
+constexpr std::size_t kRun = 8192;  // triangles or pixels a thread takes at a time
 
 struct Point {
   double x = 0;
@@ -59,16 +59,16 @@ struct Rotation {
   }
 };
 
-// Runs `work(first, last)` over runs of triangles on every core.
+// Runs `work(first, last)` over runs of the items (triangles, pixels) on every core.
 template <typename Work>
-void OverTriangles(std::size_t count, const Work& work) {
-  const std::size_t runs = (count + kRunTriangles - 1) / kRunTriangles;
+void OverRuns(std::size_t count, const Work& work) {
+  const std::size_t runs = (count + kRun - 1) / kRun;
   const auto threads =
       static_cast<std::size_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 64));
   std::atomic<std::size_t> next{0};
   const auto take = [&] {
     for (std::size_t run; (run = next.fetch_add(1)) < runs;) {
-      work(run * kRunTriangles, std::min(count, (run + 1) * kRunTriangles));
+      work(run * kRun, std::min(count, (run + 1) * kRun));
     }
   };
   std::vector<std::jthread> helpers;
@@ -89,9 +89,9 @@ struct Box {
 // The box around `seen` of every corner, over every core (the same whatever their order).
 template <typename Seen>
 Box BoxOf(const Mesh& mesh, const Seen& seen) {
-  std::vector<Box> parts((mesh.Triangles() + kRunTriangles - 1) / kRunTriangles);
-  OverTriangles(mesh.Triangles(), [&](std::size_t first, std::size_t last) {
-    Box& part = parts[first / kRunTriangles];
+  std::vector<Box> parts((mesh.Triangles() + kRun - 1) / kRun);
+  OverRuns(mesh.Triangles(), [&](std::size_t first, std::size_t last) {
+    Box& part = parts[first / kRun];
     for (std::size_t k = 3 * first; k < 3 * last; ++k) part.Include(seen(&mesh.corners[3 * k]));
   });
   Box box;
@@ -356,7 +356,7 @@ class DepthBuffer {
 std::vector<std::uint32_t> DrawnKeys(const Mesh& mesh, const ModelView& view, Camera& camera) {
   DepthBuffer buffer(view.width, view.height);
   if (!camera.Seen() || mesh.Triangles() == 0) return std::move(buffer.Keys());
-  OverTriangles(mesh.Triangles(), [&](std::size_t first, std::size_t last) {
+  OverRuns(mesh.Triangles(), [&](std::size_t first, std::size_t last) {
     for (std::size_t t = first; t < last; ++t) {
       const float* c = &mesh.corners[9 * t];
       buffer.Draw({camera.ToPicture(c), camera.ToPicture(c + 3), camera.ToPicture(c + 6)});
@@ -366,17 +366,26 @@ std::vector<std::uint32_t> DrawnKeys(const Mesh& mesh, const ModelView& view, Ca
 }
 
 DepthRange RangeOf(const std::vector<std::uint32_t>& keys, const Camera& camera) {
-  std::uint32_t low = std::numeric_limits<std::uint32_t>::max(), high = 0;
-  for (const std::uint32_t key : keys) {
-    if (key == 0) continue;
-    low = std::min(low, key);
-    high = std::max(high, key);
-  }
+  struct Keys {
+    std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t high = 0;
+  };
+  std::vector<Keys> parts((keys.size() + kRun - 1) / kRun);
+  OverRuns(keys.size(), [&](std::size_t first, std::size_t last) {
+    Keys& part = parts[first / kRun];
+    for (std::size_t k = first; k < last; ++k) {
+      if (keys[k] == 0) continue;
+      part.low = std::min(part.low, keys[k]);
+      part.high = std::max(part.high, keys[k]);
+    }
+  });
+  Keys all;
+  for (const Keys& part : parts) all = {std::min(all.low, part.low), std::max(all.high, part.high)};
   DepthRange range;
-  if (high == 0) return range;
+  if (all.high == 0) return range;
   range.empty = false;
-  range.nearest = camera.DepthOf(ValueOf(high));
-  range.farthest = camera.DepthOf(ValueOf(low));
+  range.nearest = camera.DepthOf(ValueOf(all.high));
+  range.farthest = camera.DepthOf(ValueOf(all.low));
   return range;
 }
 
@@ -404,12 +413,14 @@ std::vector<std::uint16_t> ModelDepths(const Mesh& mesh, const ModelView& view,
   const DepthRange seen = range.value_or(RangeOf(keys, camera));
   std::vector<std::uint16_t> depths(keys.size(), 0);
   const double span = seen.nearest - seen.farthest;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (keys[k] == 0) continue;
-    const double depth = camera.DepthOf(ValueOf(keys[k]));
-    const double share = span > 0 ? std::clamp((depth - seen.farthest) / span, 0.0, 1.0) : 1.0;
-    depths[k] = static_cast<std::uint16_t>(1 + Rounded(share * (top - 1)));
-  }
+  OverRuns(keys.size(), [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      if (keys[k] == 0) continue;
+      const double depth = camera.DepthOf(ValueOf(keys[k]));
+      const double share = span > 0 ? std::clamp((depth - seen.farthest) / span, 0.0, 1.0) : 1.0;
+      depths[k] = static_cast<std::uint16_t>(1 + Rounded(share * (top - 1)));
+    }
+  });
   if (view.smooth > 0) BlurDepths(depths, view.width, view.height, view.smooth);
   return depths;
 }

@@ -4,6 +4,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -83,19 +84,6 @@ bool IsTriangle(const aiFace& face) {
   return face.mNumIndices == 3 && face.mIndices != nullptr;
 }
 
-std::string CheckMesh(const aiMesh& mesh) {
-  if (mesh.mNumFaces > 0 && mesh.mFaces == nullptr) return "a mesh's faces are missing";
-  if (mesh.mNumVertices > 0 && mesh.mVertices == nullptr) return "a mesh's corners are missing";
-  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-    const aiFace& face = mesh.mFaces[f];
-    if (!IsTriangle(face)) continue;
-    for (int k = 0; k < 3; ++k) {
-      if (face.mIndices[k] >= mesh.mNumVertices) return "a face names a corner beyond its mesh";
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string OneLine(std::string_view text) {
@@ -128,31 +116,39 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
     Fail(out, "the file holds no scene");
     return;
   }
-  std::uint64_t triangles = 0;
+  // Room for a triangle of every face (at most the most a model may have), filled in one pass
+  // over the faces, the header written before them once they are counted.
+  std::uint64_t faces = 0;
   std::string damage = WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4&) {
-    std::string meshDamage = CheckMesh(mesh);
-    for (unsigned f = 0; meshDamage.empty() && f < mesh.mNumFaces; ++f) {
-      if (IsTriangle(mesh.mFaces[f])) ++triangles;
+    faces += mesh.mNumFaces;
+    if (mesh.mNumFaces > 0 && mesh.mFaces == nullptr)
+      return std::string("a mesh's faces are missing");
+    if (mesh.mNumVertices > 0 && mesh.mVertices == nullptr) {
+      return std::string("a mesh's corners are missing");
     }
-    return triangles > kMaxModelTriangles ? std::string("too many") : meshDamage;
+    return std::string();
   });
-  if (triangles > kMaxModelTriangles) {
-    Reply(out, kModelTooManyTriangles, 0);
-    return;
-  }
   if (!damage.empty()) {
     Fail(out, damage);
     return;
   }
-  Reply(out, kModelTriangles, triangles);
-  const std::span<std::byte> room = out.Extend(static_cast<std::size_t>(triangles) * 36);
-  std::byte* at = room.data();
-  WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4& transform) {
+  const std::uint64_t room = std::min<std::uint64_t>(faces, kMaxModelTriangles + 1);
+  std::byte* const start = out.Extend(sizeof(ModelReplyHeader) + room * 36).data();
+  std::byte* at = start + sizeof(ModelReplyHeader);
+  std::uint64_t triangles = 0;
+  const aiMatrix4x4 identity;
+  damage = WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4& transform) {
+    const bool moved = !(transform == identity);
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
       const aiFace& face = mesh.mFaces[f];
       if (!IsTriangle(face)) continue;
+      if (++triangles > kMaxModelTriangles) return std::string("too many");
       for (int k = 0; k < 3; ++k) {
-        const aiVector3D corner = transform * mesh.mVertices[face.mIndices[k]];
+        if (face.mIndices[k] >= mesh.mNumVertices) {
+          return std::string("a face names a corner beyond its mesh");
+        }
+        const aiVector3D& stored = mesh.mVertices[face.mIndices[k]];
+        const aiVector3D corner = moved ? transform * stored : stored;
         const float xyz[3] = {static_cast<float>(corner.x), static_cast<float>(corner.y),
                               static_cast<float>(corner.z)};
         std::memcpy(at, xyz, sizeof xyz);
@@ -161,5 +157,16 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
     }
     return std::string();
   });
-  // The scene is not released: the child's end frees it at once, and a large one takes time.
+  if (triangles > kMaxModelTriangles) {
+    out.Truncate(0);
+    Reply(out, kModelTooManyTriangles, 0);
+  } else if (!damage.empty()) {
+    out.Truncate(0);
+    Fail(out, damage);
+  } else {
+    const ModelReplyHeader header{kModelReplyMagic, kModelTriangles, triangles};
+    std::memcpy(start, &header, sizeof header);
+    out.Truncate(sizeof header + triangles * 36);
+  }
+  // The scene is not released: the process ends at once, its memory with it.
 }

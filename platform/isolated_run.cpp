@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -91,10 +92,37 @@ int WaitFor(pid_t child, bool& interrupted) {
   return status;
 }
 
+// Children whose work is whole but whose end (the freeing of their memory, which takes a while
+// for a large model) was not waited for; reaped by later runs.
+std::vector<pid_t> ending;
+
+void ReapEnded() {
+  std::erase_if(ending, [](pid_t child) {
+    int status = 0;
+    return waitpid(child, &status, WNOHANG) != 0;
+  });
+}
+
+// Waits for the child's word that its work is whole: true once it came; false where the child
+// ended without it (or a terminating signal the program caught ended the child first).
+bool WaitForWord(int word, pid_t child, bool& interrupted) {
+  char byte = 0;
+  for (;;) {
+    const ssize_t got = read(word, &byte, 1);
+    if (got == 1) return true;
+    if (got == 0 || errno != EINTR) return false;
+    if (EndSignalArrived()) {
+      kill(child, SIGKILL);
+      interrupted = true;
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 struct IsolatedChild {
-  [[noreturn]] static void Run(const std::function<void(IsolatedOutput&)>& work, int fd,
+  [[noreturn]] static void Run(const std::function<void(IsolatedOutput&)>& work, int fd, int word,
                                pid_t parent, const IsolationLimits& limits,
                                std::uint64_t addressSpace) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -116,6 +144,9 @@ struct IsolatedChild {
       _exit(kEscapedException);
     }
     if (ftruncate(fd, static_cast<off_t>(output.size_)) != 0) _exit(kSetUpFailed);
+    // The parent goes on at this word, without waiting for the end of this process.
+    const char whole = 1;
+    if (write(word, &whole, 1) != 1) _exit(kSetUpFailed);
     _exit(0);
   }
 };
@@ -129,7 +160,7 @@ std::span<std::byte> IsolatedOutput::Extend(std::size_t count) {
     void* map = map_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
                                 : mremap(map_, capacity_, wanted, MREMAP_MAYMOVE);
     if (map == MAP_FAILED) _exit(kBeyondLimits);
-    // The new pages in one call rather than a fault each: a large result is written whole.
+    // The pages made at once rather than one fault at a time (where the system can).
     madvise(static_cast<std::byte*>(map) + capacity_, wanted - capacity_, MADV_POPULATE_WRITE);
     map_ = static_cast<std::byte*>(map);
     capacity_ = wanted;
@@ -137,6 +168,10 @@ std::span<std::byte> IsolatedOutput::Extend(std::size_t count) {
   const std::span<std::byte> room(map_ + size_, count);
   size_ += count;
   return room;
+}
+
+void IsolatedOutput::Truncate(std::size_t size) {
+  size_ = std::min(size, size_);
 }
 
 void IsolatedOutput::Append(const void* data, std::size_t count) {
@@ -169,23 +204,61 @@ IsolatedResult& IsolatedResult::operator=(IsolatedResult&& other) noexcept {
 
 IsolatedResult RunIsolated(const std::function<void(IsolatedOutput&)>& work,
                            const IsolationLimits& limits) {
+  ReapEnded();
   const int fd = memfd_create("isolated_run", MFD_CLOEXEC);
   if (fd < 0) return {IsolatedEnd::NotStarted, errno};
+  int word[2];
+  if (pipe2(word, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(fd);
+    return {IsolatedEnd::NotStarted, error};
+  }
   const std::uint64_t addressSpace = AddressSpaceNow();
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
     const int error = errno;
     close(fd);
+    close(word[0]);
+    close(word[1]);
     return {IsolatedEnd::NotStarted, error};
   }
-  if (child == 0) IsolatedChild::Run(work, fd, parent, limits, addressSpace);
+  if (child == 0) {
+    close(word[0]);
+    IsolatedChild::Run(work, fd, word[1], parent, limits, addressSpace);
+  }
+  close(word[1]);
 
+  // The bytes of a child whose work is whole; their size is outside input like they are.
+  const auto mapped = [fd, &limits]() -> IsolatedResult {
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || file.st_size < 0) return {IsolatedEnd::NotStarted, errno};
+    if (static_cast<std::uint64_t>(file.st_size) > limits.resultBytes) {
+      return {IsolatedEnd::TooMuchOutput, 0};
+    }
+    IsolatedResult result{IsolatedEnd::Done, 0};
+    const auto size = static_cast<std::size_t>(file.st_size);
+    if (size == 0) return result;
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) return {IsolatedEnd::NotStarted, errno};
+    result.map_ = static_cast<const std::byte*>(map);
+    result.size_ = size;
+    return result;
+  };
   bool interrupted = false;
-  const int status = WaitFor(child, interrupted);
+  const bool whole = WaitForWord(word[0], child, interrupted);
+  close(word[0]);
+  int status = 0;
+  if (whole) {
+    ending.push_back(child);
+  } else {
+    status = WaitFor(child, interrupted);
+  }
   IsolatedResult result;
   if (interrupted) {
     result = {IsolatedEnd::Interrupted, 0};
+  } else if (whole) {
+    result = mapped();
   } else if (status < 0) {
     result = {IsolatedEnd::NotStarted, errno};
   } else if (WIFSIGNALED(status)) {
@@ -199,25 +272,7 @@ IsolatedResult RunIsolated(const std::function<void(IsolatedOutput&)>& work,
   } else if (WEXITSTATUS(status) != 0) {
     result = {IsolatedEnd::ExitStatus, WEXITSTATUS(status)};
   } else {
-    // The child's size is outside input like its bytes.
-    struct stat file {};
-    if (fstat(fd, &file) != 0 || file.st_size < 0) {
-      result = {IsolatedEnd::NotStarted, errno};
-    } else if (static_cast<std::uint64_t>(file.st_size) > limits.resultBytes) {
-      result = {IsolatedEnd::TooMuchOutput, 0};
-    } else {
-      result = {IsolatedEnd::Done, 0};
-      const auto size = static_cast<std::size_t>(file.st_size);
-      if (size > 0) {
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map == MAP_FAILED) {
-          result = {IsolatedEnd::NotStarted, errno};
-        } else {
-          result.map_ = static_cast<const std::byte*>(map);
-          result.size_ = size;
-        }
-      }
-    }
+    result = {IsolatedEnd::ExitStatus, kSetUpFailed};  // ended well without its word
   }
   close(fd);
   return result;

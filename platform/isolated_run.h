@@ -26,6 +26,8 @@ class IsolatedOutput {
   std::span<std::byte> Extend(std::size_t count);
   // Appends the bytes.
   void Append(const void* data, std::size_t count);
+  // The result cut to its first `size` bytes (at most Size()); the room stays mapped.
+  void Truncate(std::size_t size);
   std::size_t Size() const { return size_; }
 
  private:

@@ -223,7 +223,12 @@ GltfModel Gltf(const Mesh& mesh,
   const std::size_t indexBytes = buffer.data.size() - positionBytes;
   const std::string uri = uriOf(buffer.data);
   const auto list = [](const Corner& c) {
-    return "[" + Number(c[0]) + "," + Number(c[1]) + "," + Number(c[2]) + "]";
+    std::string text = "[";
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k > 0) text += ',';
+      text += Number(c[k]);
+    }
+    return text + "]";
   };
   GltfModel model;
   model.json =
