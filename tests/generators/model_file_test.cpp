@@ -307,6 +307,35 @@ TEST_F(ModelFileTest, ToldFromPicturesByNameAndContents) {
   }
 }
 
+// One mesh of `triangles` named by `nodes` nodes: a model of their product, in a small file.
+std::string InstancedGltf(std::size_t triangles, std::size_t nodes) {
+  const std::vector<float> corners(triangles * 9, 0.5f);
+  std::string children;
+  for (std::size_t k = 1; k <= nodes; ++k) children += (k > 1 ? "," : "") + std::to_string(k);
+  std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
+                     R"("nodes":[{"children":[)" +
+                     children + "]}";
+  for (std::size_t k = 0; k < nodes; ++k) json += R"(,{"mesh":0})";
+  const std::string bytes = std::to_string(corners.size() * 4);
+  return json +
+         R"(],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+         R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+         std::to_string(triangles * 3) +
+         R"(,"type":"VEC3","min":[0.5,0.5,0.5],"max":[0.5,0.5,0.5]}],)"
+         R"("bufferViews":[{"buffer":0,"byteLength":)" +
+         bytes + R"(}],"buffers":[{"byteLength":)" + bytes +
+         R"(,"uri":"data:application/octet-stream;base64,)" + Base64(FloatBytes(corners)) + "\"}]}";
+}
+
+TEST_F(ModelFileTest, RefusesMoreTrianglesThanAModelMayHave) {
+  // 4097 x 4096 is one node's mesh more than the most.
+  ASSERT_EQ(kMaxModelTriangles, 4096u * 4096u);
+  EXPECT_EQ(Refusal("many.gltf", InstancedGltf(4096, 4097)),
+            "many.gltf has more than 16777216 triangles (the most a model may have)");
+  EXPECT_EQ(LoadModel(Write("some.gltf", InstancedGltf(4096, 3)), "some.gltf").Triangles(),
+            3u * 4096u);
+}
+
 TEST(ModelReason, IsOneLineOfWholeCharactersWithinItsLength) {
   EXPECT_EQ(OneLine("OBJ: bad\r\n\tline\x7f"
                     "end\n"),
