@@ -614,7 +614,9 @@ void AddDepth(CLI::App& app, CommandLine& line) {
 void AddInfo(CLI::App& app, CommandLine& line) {
   line.info = app.add_subcommand("info", "Report a file's headers and palette, as key I does");
   line.info
-      ->add_option("FILE", line.infoFile, "A BMP, PNG, JPEG or WebP file, or - for standard input")
+      ->add_option("FILE", line.infoFile,
+                   "A BMP, PNG, JPEG or WebP file, a 3D model (its triangles and bounds), or - for "
+                   "standard input")
       ->required();
   AddQuiet(line.info, line.quietAsked);
 }

@@ -1,5 +1,6 @@
 // vorlax info: the file information report of key I as text, or the essentials of a PNG, JPEG or
 // WebP picture.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "bitmap/file_report.h"
 #include "bitmap/picture_rows.h"
 #include "bitmap/png_file.h"
+#include "generators/model_file.h"
 #include "shell/console.h"
 
 namespace {
@@ -84,6 +86,29 @@ std::string DecodedReport(const std::string& name, PictureFormat format,
   return text;
 }
 
+// A 3D model: its triangles and the box they lie in, in the model's own units.
+std::string ModelReport(const std::string& name, const Mesh& mesh) {
+  std::string text = "Information about File: " + name + "\n";
+  text += std::string(76, '-') + "\n";
+  text += "File Type: 3D model\n";
+  text += "Triangles: " + std::to_string(mesh.Triangles()) + "\n";
+  const std::span<const float> corners = mesh.Corners();
+  for (int axis = 0; axis < 3; ++axis) {
+    float low = corners[static_cast<std::size_t>(axis)], high = low;
+    for (std::size_t k = static_cast<std::size_t>(axis); k < corners.size(); k += 3) {
+      low = std::min(low, corners[k]);
+      high = std::max(high, corners[k]);
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%c: from %g to %g\n", "XYZ"[axis], low, high);
+    text += line;
+  }
+  text += "As a Depth Picture: drawn as vorlax depth draws it (" +
+          std::to_string(kModelPictureSize.width) + "x" + std::to_string(kModelPictureSize.height) +
+          " unless --size says)\n";
+  return text;
+}
+
 void WriteStandardOutput(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     FailCommand("cannot write the report to standard output");
@@ -100,6 +125,10 @@ void RunInfo(const std::string& name) {
   std::string report;
   RunInProgram(console, [&] {
     StartAsFreshProgram();
+    if (IsModelFile(file, name)) {
+      report = ModelReport(ShownInputName(name), LoadModel(file, ShownInputName(name)));
+      return;
+    }
     if (IsPngFile(file)) {
       report = PngReport(file, ReadPngHeader(ProgramFileName(file)));
       return;

@@ -6,7 +6,7 @@
 #include "app/cli_console.h"
 #include "app/cli_files.h"
 #include "app/cli_streams.h"
-#include "bitmap/png_rows.h"
+#include "bitmap/png_whole.h"
 #include "generators/model_file.h"
 #include "platform/signals.h"
 #include "shell/refusal.h"
@@ -40,27 +40,23 @@ DrawnModel DrawModel(const std::string& path, const std::string& name, const Mod
   return {size.width, size.height, ModelDepths(mesh, ViewOf(options, size), std::nullopt, top)};
 }
 
+// Depth maps, written to be read again: smooth surfaces on a plain ground, which the row above
+// predicts well; zlib's fastest level is a tenth larger than its default at a quarter of the
+// time, on every core.
+constexpr int kDepthMapZlibLevel = 1;
+
 void WriteDepthPng(const DrawnModel& model, const std::string& path, const std::string& shownAs,
                    int bits) {
-  PngRowWriter png(path,
-                   {model.width, model.height, PngRowWriter::Colour::Grey, bits, nullptr,
-                    kPngDepthMapCompression},
-                   shownAs);
-  const auto width = static_cast<std::size_t>(model.width);
-  std::vector<std::uint8_t> row(width * (bits == 16 ? 2 : 1));
-  for (std::size_t y = 0; y < static_cast<std::size_t>(model.height); ++y) {
-    const std::uint16_t* depths = model.depths.data() + y * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      if (bits == 16) {
-        row[2 * x] = static_cast<std::uint8_t>(depths[x] >> 8);
-        row[2 * x + 1] = static_cast<std::uint8_t>(depths[x]);
-      } else {
-        row[x] = static_cast<std::uint8_t>(depths[x]);
-      }
+  std::vector<std::uint8_t> stored(model.depths.size() * (bits == 16 ? 2 : 1));
+  for (std::size_t k = 0; k < model.depths.size(); ++k) {
+    if (bits == 16) {
+      stored[2 * k] = static_cast<std::uint8_t>(model.depths[k] >> 8);
+      stored[2 * k + 1] = static_cast<std::uint8_t>(model.depths[k]);
+    } else {
+      stored[k] = static_cast<std::uint8_t>(model.depths[k]);
     }
-    png.WriteRow(row);
   }
-  png.Finish();
+  WriteWholeGreyPng(path, model.width, model.height, bits, stored, kDepthMapZlibLevel, shownAs);
 }
 
 void RunDepth(const DepthOptions& options) {

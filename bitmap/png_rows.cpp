@@ -342,12 +342,9 @@ PngRowWriter::PngRowWriter(std::string_view name, const Layout& layout, std::str
   spng_ctx* encoder = state.context.get();
   if (!encoder) RefuseOperation(state.shown + ": no memory to write it");
   state.Check(spng_set_png_stream(encoder, &State::Write, &state));
-  const PngCompression& compression = layout.compression;
-  state.Check(spng_set_option(encoder, SPNG_IMG_COMPRESSION_LEVEL, compression.zlibLevel));
-  if (!compression.filterByColourType) {
+  state.Check(spng_set_option(encoder, SPNG_IMG_COMPRESSION_LEVEL, kPngRowCompression.zlibLevel));
+  if (!kPngRowCompression.filterByColourType) {
     state.Check(spng_set_option(encoder, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
-  } else if (compression.upFilterOnly) {
-    state.Check(spng_set_option(encoder, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP));
   }
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(layout.width);

@@ -20,12 +20,8 @@
 struct PngCompression {
   int zlibLevel = 6;
   bool filterByColourType = true;
-  bool upFilterOnly = false;  // every row filtered by the row above: no trial of the five
 };
 inline constexpr PngCompression kPngRowCompression{};
-// Depth maps, which the program writes to be read again: smooth surfaces on a plain ground, whose
-// rows the row above predicts well; zlib's fastest level, a tenth larger at a quarter of the time.
-inline constexpr PngCompression kPngDepthMapCompression{1, true, true};
 
 // Rows of a PNG from the top, each sample as stored (no gamma, no scaling, palettes not
 // expanded). An interlaced picture is decoded whole when it is opened (its passes cover every
@@ -69,7 +65,6 @@ class PngRowWriter {
     Colour colour = Colour::Rgb;
     int bitDepth = 8;                  // 16 for grey only
     const Palette* palette = nullptr;  // for Colour::Palette
-    PngCompression compression = kPngRowCompression;
   };
   // A file made under a temporary name gives `shownAs` in its failures.
   PngRowWriter(std::string_view name, const Layout& layout, std::string_view shownAs = {});

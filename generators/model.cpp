@@ -89,10 +89,11 @@ struct Box {
 // The box around `seen` of every corner, over every core (the same whatever their order).
 template <typename Seen>
 Box BoxOf(const Mesh& mesh, const Seen& seen) {
+  const std::span<const float> corners = mesh.Corners();
   std::vector<Box> parts((mesh.Triangles() + kRun - 1) / kRun);
   OverRuns(mesh.Triangles(), [&](std::size_t first, std::size_t last) {
     Box& part = parts[first / kRun];
-    for (std::size_t k = 3 * first; k < 3 * last; ++k) part.Include(seen(&mesh.corners[3 * k]));
+    for (std::size_t k = 3 * first; k < 3 * last; ++k) part.Include(seen(&corners[3 * k]));
   });
   Box box;
   for (const Box& part : parts) {
@@ -356,9 +357,10 @@ class DepthBuffer {
 std::vector<std::uint32_t> DrawnKeys(const Mesh& mesh, const ModelView& view, Camera& camera) {
   DepthBuffer buffer(view.width, view.height);
   if (!camera.Seen() || mesh.Triangles() == 0) return std::move(buffer.Keys());
+  const std::span<const float> corners = mesh.Corners();
   OverRuns(mesh.Triangles(), [&](std::size_t first, std::size_t last) {
     for (std::size_t t = first; t < last; ++t) {
-      const float* c = &mesh.corners[9 * t];
+      const float* c = &corners[9 * t];
       buffer.Draw({camera.ToPicture(c), camera.ToPicture(c + 3), camera.ToPicture(c + 6)});
     }
   });

@@ -4,14 +4,22 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The triangles of a model, each three corners of x, y, z in the model's own units: x to the
-// right, y up, z towards the viewer. Every coordinate is finite.
+// right, y up, z towards the viewer. Every coordinate is finite. The corners are the mesh's own
+// (built here), or kept where they are in memory that `holder` keeps alive (a model reader's
+// reply, mapped): a model of a million triangles is not copied.
 struct Mesh {
-  std::vector<float> corners;  // 9 a triangle
-  std::size_t Triangles() const { return corners.size() / 9; }
+  std::vector<float> corners;  // 9 a triangle, where the mesh holds them itself
+  std::shared_ptr<const void> holder;
+  std::span<const float> held;  // where `holder` is given
+
+  std::span<const float> Corners() const { return holder ? held : std::span<const float>(corners); }
+  std::size_t Triangles() const { return Corners().size() / 9; }
 };
 
 // The most triangles a model may have, and the most pixels its depth picture may hold: a model

@@ -57,6 +57,16 @@ TEST_F(ModelCommandsTest, DepthMapsAreGreyWithTheNearestPointWhite) {
   EXPECT_EQ(DepthAt("scaled.png", 50, 50 - 21), 0);
 }
 
+TEST_F(ModelCommandsTest, InfoTellsAModelsTrianglesAndBounds) {
+  WriteModel("box.obj", Box({-1, 0, 2}, {3, 0.5, 4}), ModelFormat::kObj);
+  const CliOutcome run = RunVorlaxCommand("info box.obj");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("File Type: 3D model\nTriangles: 12\nX: from -1 to 3\nY: from 0 to 0.5\n"
+                         "Z: from 2 to 4\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(ModelCommandsTest, EveryFormatGivesTheSameDepthMap) {
   const Mesh shape =
       Joined({Torus({0, 0, 0}, 2, 0.6, 40, 20), Box({-0.4, -0.4, -1}, {0.4, 0.4, 1})});

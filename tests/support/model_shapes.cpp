@@ -216,9 +216,10 @@ Mesh Transformed(const Mesh& mesh, std::array<double, 3> degrees, Point3 offset)
     sines.at(k) = std::sin(degrees.at(k) * kPi / 180.0);
   }
   Mesh moved;
-  moved.corners.reserve(mesh.corners.size());
-  for (std::size_t k = 0; k + 2 < mesh.corners.size(); k += 3) {
-    double x = mesh.corners[k], y = mesh.corners[k + 1], z = mesh.corners[k + 2];
+  const std::span<const float> corners = mesh.Corners();
+  moved.corners.reserve(corners.size());
+  for (std::size_t k = 0; k + 2 < corners.size(); k += 3) {
+    double x = corners[k], y = corners[k + 1], z = corners[k + 2];
     const double y1 = y * cosines[0] - z * sines[0];  // about x
     z = y * sines[0] + z * cosines[0];
     y = y1;
@@ -238,7 +239,8 @@ Mesh Transformed(const Mesh& mesh, std::array<double, 3> degrees, Point3 offset)
 Mesh Joined(const std::vector<Mesh>& parts) {
   Mesh joined;
   for (const Mesh& part : parts) {
-    joined.corners.insert(joined.corners.end(), part.corners.begin(), part.corners.end());
+    const std::span<const float> corners = part.Corners();
+    joined.corners.insert(joined.corners.end(), corners.begin(), corners.end());
   }
   return joined;
 }

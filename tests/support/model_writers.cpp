@@ -57,7 +57,8 @@ std::string Numbers(const Corner& c) {
 
 Corner CornerOf(const Mesh& mesh, std::size_t triangle, std::size_t k) {
   const std::size_t at = triangle * 9 + k * 3;
-  return {mesh.corners.at(at), mesh.corners.at(at + 1), mesh.corners.at(at + 2)};
+  const std::span<const float> corners = mesh.Corners();
+  return {corners[at], corners[at + 1], corners[at + 2]};
 }
 
 // The unit normal of the triangle by its winding; zero for one without area.
@@ -102,7 +103,7 @@ std::vector<std::uint8_t> StlBinary(const Mesh& mesh) {
   out.U32(static_cast<std::uint32_t>(mesh.Triangles()));
   for (std::size_t t = 0; t < mesh.Triangles(); ++t) {
     for (float v : Normal(mesh, t)) out.F32(v);
-    for (std::size_t k = 0; k < 9; ++k) out.F32(mesh.corners.at(t * 9 + k));
+    for (std::size_t k = 0; k < 9; ++k) out.F32(mesh.Corners()[t * 9 + k]);
     out.U16(0);  // attribute byte count
   }
   return out.data;
