@@ -29,9 +29,9 @@ constexpr std::size_t kPrefix = 4;  // the name's byte and the view's three
 constexpr int kReaderSeconds = 2;
 
 void CheckMesh(const Mesh& mesh) {
-  if (mesh.corners.size() % 9 != 0 || mesh.Triangles() == 0) std::abort();
+  if (mesh.Corners().size() % 9 != 0 || mesh.Triangles() == 0) std::abort();
   if (mesh.Triangles() > kMaxModelTriangles) std::abort();
-  for (const float value : mesh.corners) {
+  for (const float value : mesh.Corners()) {
     if (!std::isfinite(value)) std::abort();
   }
 }

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "generators/model_reader.h"
@@ -169,8 +171,9 @@ std::string LimitsText(const IsolationLimits& limits) {
                   ")");
 }
 
-// The child's reply, checked as outside input.
-Mesh MeshOfReply(std::span<const std::byte> reply, const std::string& name) {
+// The child's reply, checked as outside input; the mesh keeps its corners where they are mapped.
+Mesh MeshOfReply(IsolatedResult run, const std::string& name) {
+  const std::span<const std::byte> reply = run.Bytes();
   ModelReplyHeader header;
   if (reply.size() < sizeof header) RefuseOperation(name + ": the model reader failed (no reply)");
   std::memcpy(&header, reply.data(), sizeof header);
@@ -189,17 +192,18 @@ Mesh MeshOfReply(std::span<const std::byte> reply, const std::string& name) {
     RefuseOperation(name + ": the model reader failed (a damaged reply)");
   }
   if (header.count == 0) RefuseOperation(name + " holds no triangles");
-  Mesh mesh;
-  // The mapped reply is the floats' storage (page-aligned, the header a multiple of 4 bytes).
-  const auto* floats = reinterpret_cast<const float*>(body.data());
-  mesh.corners.assign(floats, floats + header.count * 9);
-  const auto bad = std::find_if(mesh.corners.begin(), mesh.corners.end(),
+  // The mapping is the floats' storage (page-aligned, the header a multiple of 4 bytes).
+  const std::span<const float> corners(reinterpret_cast<const float*>(body.data()),
+                                       static_cast<std::size_t>(header.count) * 9);
+  const auto bad = std::find_if(corners.begin(), corners.end(),
                                 [](float value) { return !std::isfinite(value); });
-  if (bad != mesh.corners.end()) {
+  if (bad != corners.end()) {
     RefuseOperation(name + ": a corner of triangle " +
-                    std::to_string((bad - mesh.corners.begin()) / 9 + 1) +
-                    " is not a finite number");
+                    std::to_string((bad - corners.begin()) / 9 + 1) + " is not a finite number");
   }
+  Mesh mesh;
+  mesh.holder = std::make_shared<const IsolatedResult>(std::move(run));
+  mesh.held = corners;
   return mesh;
 }
 
@@ -229,8 +233,8 @@ Mesh LoadModelWithin(const std::string& path, std::string_view shownName, int cp
   }
   CheckBeforeReading(head, format, shownName);
   const IsolationLimits limits = ReaderLimits(cpuSeconds);
-  const IsolatedResult run =
+  IsolatedResult run =
       RunIsolated([&](IsolatedOutput& out) { ReadModelInChild(path, hint, out); }, limits);
   if (run.End() != IsolatedEnd::Done) RefuseFailedRun(run, limits, name);
-  return MeshOfReply(run.Bytes(), name);
+  return MeshOfReply(std::move(run), name);
 }

@@ -180,9 +180,9 @@ class ModelFileTest : public ::testing::Test {
 };
 
 void ExpectCorners(const Mesh& mesh, const std::vector<float>& expected) {
-  ASSERT_EQ(mesh.corners.size(), expected.size());
+  ASSERT_EQ(mesh.Corners().size(), expected.size());
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_NEAR(mesh.corners[k], expected[k], 1e-5) << "coordinate " << k;
+    EXPECT_NEAR(mesh.Corners()[k], expected[k], 1e-5) << "coordinate " << k;
   }
 }
 
@@ -233,7 +233,7 @@ TEST_F(ModelFileTest, TriangulatesPolygonsAndSkipsLinesAndPoints) {
   ASSERT_EQ(mesh.Triangles(), 2u);
   double area = 0;
   for (std::size_t t = 0; t < 2; ++t) {
-    const float* c = &mesh.corners[t * 9];
+    const float* c = &mesh.Corners()[t * 9];
     EXPECT_EQ(c[2] + c[5] + c[8], 0);
     area += std::abs((c[3] - c[0]) * (c[7] - c[1]) - (c[6] - c[0]) * (c[4] - c[1])) / 2;
   }

@@ -15,11 +15,12 @@
 namespace {
 
 void ExpectSameCorners(const Mesh& read, const Mesh& written) {
-  ASSERT_EQ(read.corners.size(), written.corners.size());
-  for (std::size_t k = 0; k < written.corners.size(); ++k) {
+  ASSERT_EQ(read.Corners().size(), written.Corners().size());
+  for (std::size_t k = 0; k < written.Corners().size(); ++k) {
     // Text formats go through the reader's own decimal conversion.
-    const float want = written.corners[k];
-    ASSERT_NEAR(read.corners[k], want, 1e-6 * std::max(1.0f, std::abs(want))) << "coordinate " << k;
+    const float want = written.Corners()[k];
+    ASSERT_NEAR(read.Corners()[k], want, 1e-6 * std::max(1.0f, std::abs(want)))
+        << "coordinate " << k;
   }
 }
 
