@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "generators/model_reader.h"
@@ -74,7 +76,8 @@ bool IsPicture(const Head& head) {
   const std::string_view text = head.Text();
   return StartsWith(text, "\x89PNG") || StartsWith(text, "BM") ||
          StartsWith(text, "\xff\xd8\xff") ||
-         (StartsWith(text, "RIFF") && text.substr(8, 4) == "WEBP") || StartsWith(text, "GIF8");
+         (StartsWith(text, "RIFF") && text.size() >= 12 && text.substr(8, 4) == "WEBP") ||
+         StartsWith(text, "GIF8");
 }
 
 std::uint32_t StlCount(const Head& head) {
@@ -131,8 +134,10 @@ void CheckBeforeReading(const Head& head, const std::string& format, std::string
   }
 }
 
-IsolationLimits ReaderLimits() {
+IsolationLimits ReaderLimits(int cpuSeconds) {
   IsolationLimits limits;
+  limits.cpuSeconds = cpuSeconds;
+  limits.wallSeconds = 2 * cpuSeconds + 10;  // room for a busy machine
   limits.resultBytes = sizeof(ModelReplyHeader) + kMaxModelTriangles * 36;
   return limits;
 }
@@ -166,8 +171,9 @@ std::string LimitsText(const IsolationLimits& limits) {
                   ")");
 }
 
-// The child's reply, checked as outside input.
-Mesh MeshOfReply(std::span<const std::byte> reply, const std::string& name) {
+// The child's reply, checked as outside input; the mesh keeps its corners where they are mapped.
+Mesh MeshOfReply(IsolatedResult run, const std::string& name) {
+  const std::span<const std::byte> reply = run.Bytes();
   ModelReplyHeader header;
   if (reply.size() < sizeof header) RefuseOperation(name + ": the model reader failed (no reply)");
   std::memcpy(&header, reply.data(), sizeof header);
@@ -186,16 +192,18 @@ Mesh MeshOfReply(std::span<const std::byte> reply, const std::string& name) {
     RefuseOperation(name + ": the model reader failed (a damaged reply)");
   }
   if (header.count == 0) RefuseOperation(name + " holds no triangles");
-  Mesh mesh;
-  mesh.corners.resize(static_cast<std::size_t>(header.count) * 9);
-  std::memcpy(mesh.corners.data(), body.data(), body.size());
-  const auto bad = std::find_if(mesh.corners.begin(), mesh.corners.end(),
+  // The mapping is the floats' storage (page-aligned, the header a multiple of 4 bytes).
+  const std::span<const float> corners(reinterpret_cast<const float*>(body.data()),
+                                       static_cast<std::size_t>(header.count) * 9);
+  const auto bad = std::find_if(corners.begin(), corners.end(),
                                 [](float value) { return !std::isfinite(value); });
-  if (bad != mesh.corners.end()) {
+  if (bad != corners.end()) {
     RefuseOperation(name + ": a corner of triangle " +
-                    std::to_string((bad - mesh.corners.begin()) / 9 + 1) +
-                    " is not a finite number");
+                    std::to_string((bad - corners.begin()) / 9 + 1) + " is not a finite number");
   }
+  Mesh mesh;
+  mesh.holder = std::make_shared<const IsolatedResult>(std::move(run));
+  mesh.held = corners;
   return mesh;
 }
 
@@ -208,6 +216,10 @@ bool IsModelFile(const std::string& path, std::string_view shownName) {
 }
 
 Mesh LoadModel(const std::string& path, std::string_view shownName) {
+  return LoadModelWithin(path, shownName, kModelReaderSeconds);
+}
+
+Mesh LoadModelWithin(const std::string& path, std::string_view shownName, int cpuSeconds) {
   const std::string name(shownName);
   const Head head = ReadHead(path);
   // By its own name the library finds what the file names beside it (a glTF's buffers); a file
@@ -220,9 +232,9 @@ Mesh LoadModel(const std::string& path, std::string_view shownName) {
     hint = format;
   }
   CheckBeforeReading(head, format, shownName);
-  const IsolationLimits limits = ReaderLimits();
-  const IsolatedResult run =
+  const IsolationLimits limits = ReaderLimits(cpuSeconds);
+  IsolatedResult run =
       RunIsolated([&](IsolatedOutput& out) { ReadModelInChild(path, hint, out); }, limits);
   if (run.End() != IsolatedEnd::Done) RefuseFailedRun(run, limits, name);
-  return MeshOfReply(run.Bytes(), name);
+  return MeshOfReply(std::move(run), name);
 }

@@ -17,3 +17,8 @@ bool IsModelFile(const std::string& path, std::string_view shownName);
 // reason, naming `shownName`, where the file is no model, is damaged, holds no triangle, holds a
 // coordinate that is not finite, or goes beyond kMaxModelTriangles or the reader's limits.
 Mesh LoadModel(const std::string& path, std::string_view shownName);
+
+// The processor time the reader may take, and LoadModel within another (a fuzz target's, which
+// meets files that keep the library busy for ever, and must go on in seconds).
+inline constexpr int kModelReaderSeconds = 120;
+Mesh LoadModelWithin(const std::string& path, std::string_view shownName, int cpuSeconds);

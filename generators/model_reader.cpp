@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "generators/model.h"
@@ -33,9 +32,12 @@ void Fail(IsolatedOutput& out, std::string_view reason) {
 const aiScene* Import(const std::string& path, const std::string& hint) {
   constexpr unsigned kSteps = aiProcess_Triangulate;
   if (hint.empty()) return aiImportFile(path.c_str(), kSteps);
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (bytes.empty() || bytes.size() > UINT_MAX) return nullptr;
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file.tellg();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > UINT_MAX) return nullptr;
+  std::vector<char> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(bytes.data(), size)) return nullptr;
   return aiImportFileFromMemory(bytes.data(), static_cast<unsigned>(bytes.size()), kSteps,
                                 hint.c_str());
 }
@@ -119,8 +121,9 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
   std::uint64_t faces = 0;
   std::string damage = WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4&) {
     faces += mesh.mNumFaces;
-    if (mesh.mNumFaces > 0 && mesh.mFaces == nullptr)
+    if (mesh.mNumFaces > 0 && mesh.mFaces == nullptr) {
       return std::string("a mesh's faces are missing");
+    }
     if (mesh.mNumVertices > 0 && mesh.mVertices == nullptr) {
       return std::string("a mesh's corners are missing");
     }
@@ -130,7 +133,21 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
     Fail(out, damage);
     return;
   }
-  const std::uint64_t room = std::min<std::uint64_t>(faces, kMaxModelTriangles + 1);
+  // More faces than a model may have triangles: counted first (points and lines among them are
+  // not triangles), so that too many is told without writing the most a reply may hold.
+  if (faces > kMaxModelTriangles) {
+    std::uint64_t counted = 0;
+    WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4&) {
+      for (unsigned f = 0; f < mesh.mNumFaces; ++f) counted += IsTriangle(mesh.mFaces[f]);
+      return counted > kMaxModelTriangles ? std::string("too many") : std::string();
+    });
+    if (counted > kMaxModelTriangles) {
+      Reply(out, kModelTooManyTriangles, 0);
+      return;
+    }
+  }
+  // A triangle beyond the most is never written: the walk stops before it.
+  const std::uint64_t room = std::min<std::uint64_t>(faces, kMaxModelTriangles);
   std::byte* const start = out.Extend(sizeof(ModelReplyHeader) + room * 36).data();
   std::byte* at = start + sizeof(ModelReplyHeader);
   std::uint64_t triangles = 0;

@@ -134,6 +134,7 @@ struct IsolatedChild {
         !Limit(RLIMIT_CORE, 0, 0)) {
       _exit(kSetUpFailed);
     }
+    alarm(static_cast<unsigned>(limits.wallSeconds));
     IsolatedOutput output(fd, limits.resultBytes);
     try {
       work(output);
@@ -262,7 +263,8 @@ IsolatedResult RunIsolated(const std::function<void(IsolatedOutput&)>& work,
     result = {IsolatedEnd::NotStarted, errno};
   } else if (WIFSIGNALED(status)) {
     const int number = WTERMSIG(status);
-    result = {number == SIGXCPU ? IsolatedEnd::BeyondLimits : IsolatedEnd::Signal, number};
+    const bool limit = number == SIGXCPU || number == SIGALRM;
+    result = {limit ? IsolatedEnd::BeyondLimits : IsolatedEnd::Signal, number};
   } else if (WEXITSTATUS(status) == kTooMuchOutput) {
     result = {IsolatedEnd::TooMuchOutput, 0};
   } else if (WEXITSTATUS(status) == kBeyondLimits) {

@@ -12,6 +12,9 @@ struct IsolationLimits {
   // Bytes of address space the child may take beyond what it starts with (the program's own).
   std::uint64_t memory = std::uint64_t{4} << 30;
   int cpuSeconds = 120;
+  // Of the clock, for a child that waits rather than computes (a lock a thread of the parent
+  // held as it forked): ended all the same.
+  int wallSeconds = 300;
   std::size_t resultBytes = std::size_t{1} << 20;
 };
 
@@ -45,7 +48,7 @@ enum class IsolatedEnd {
   Done,           // the work returned: its bytes are there
   ExitStatus,     // the child ended with another status (`number`)
   Signal,         // a signal ended the child (`number`)
-  BeyondLimits,   // of memory or processor time
+  BeyondLimits,   // of memory, processor time or the clock
   TooMuchOutput,  // more bytes than the result may have
   Interrupted,    // a terminating signal reached the program: the child was ended
   NotStarted,     // the system would not make the child (`number`: errno)

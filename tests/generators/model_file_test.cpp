@@ -5,17 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "generators/model_reader.h"
 #include "shell/refusal.h"
+#include "tests/support/whole_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // Two triangles, as the files below hold them.
@@ -157,19 +156,10 @@ std::string Glb() {
 
 class ModelFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("model_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
+  // The file's path in the test's own folder.
   std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = (folder_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    WriteTextFile(name, bytes);
+    return (folder.Path() / name).string();
   }
 
   // The refusal's reason for reading the file, checked to be one line naming it.
@@ -186,13 +176,13 @@ class ModelFileTest : public ::testing::Test {
     return {};
   }
 
-  fs::path folder_;
+  TempFolder folder;
 };
 
 void ExpectCorners(const Mesh& mesh, const std::vector<float>& expected) {
-  ASSERT_EQ(mesh.corners.size(), expected.size());
+  ASSERT_EQ(mesh.Corners().size(), expected.size());
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_NEAR(mesh.corners[k], expected[k], 1e-5) << "coordinate " << k;
+    EXPECT_NEAR(mesh.Corners()[k], expected[k], 1e-5) << "coordinate " << k;
   }
 }
 
@@ -243,7 +233,7 @@ TEST_F(ModelFileTest, TriangulatesPolygonsAndSkipsLinesAndPoints) {
   ASSERT_EQ(mesh.Triangles(), 2u);
   double area = 0;
   for (std::size_t t = 0; t < 2; ++t) {
-    const float* c = &mesh.corners[t * 9];
+    const float* c = &mesh.Corners()[t * 9];
     EXPECT_EQ(c[2] + c[5] + c[8], 0);
     area += std::abs((c[3] - c[0]) * (c[7] - c[1]) - (c[6] - c[0]) * (c[4] - c[1])) / 2;
   }
@@ -300,6 +290,7 @@ TEST_F(ModelFileTest, ToldFromPicturesByNameAndContents) {
       {"photo.ply", "\xff\xd8\xff\xe0", false},
       {"photo.glb", "RIFF\x10\0\0\0WEBPVP8 "s, false},
       {"anim.off", "GIF89a", false},
+      {"short.glb", "RIFF", true},
       {"-", BinaryStl(kCorners), true},
       {"-", AsciiStl(), true},
       {"-", "ply\r\nformat ascii 1.0\n", true},
@@ -314,6 +305,45 @@ TEST_F(ModelFileTest, ToldFromPicturesByNameAndContents) {
     SCOPED_TRACE(std::string(c.name) + " " + c.bytes.substr(0, 8));
     EXPECT_EQ(IsModelFile(Write("file", c.bytes), c.name), c.model);
   }
+}
+
+// One mesh of `triangles` named by `nodes` nodes: a model of their product, in a small file.
+std::string InstancedGltf(std::size_t triangles, std::size_t nodes) {
+  const std::vector<float> corners(triangles * 9, 0.5f);
+  std::string children;
+  for (std::size_t k = 1; k <= nodes; ++k) children += (k > 1 ? "," : "") + std::to_string(k);
+  std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
+                     R"("nodes":[{"children":[)" +
+                     children + "]}";
+  for (std::size_t k = 0; k < nodes; ++k) json += R"(,{"mesh":0})";
+  const std::string bytes = std::to_string(corners.size() * 4);
+  return json +
+         R"(],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+         R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+         std::to_string(triangles * 3) +
+         R"(,"type":"VEC3","min":[0.5,0.5,0.5],"max":[0.5,0.5,0.5]}],)"
+         R"("bufferViews":[{"buffer":0,"byteLength":)" +
+         bytes + R"(}],"buffers":[{"byteLength":)" + bytes +
+         R"(,"uri":"data:application/octet-stream;base64,)" + Base64(FloatBytes(corners)) + "\"}]}";
+}
+
+TEST_F(ModelFileTest, RefusesMoreTrianglesThanAModelMayHave) {
+  // 4097 x 4096 is one node's mesh more than the most.
+  ASSERT_EQ(kMaxModelTriangles, 4096u * 4096u);
+  EXPECT_EQ(Refusal("many.gltf", InstancedGltf(4096, 4097)),
+            "many.gltf has more than 16777216 triangles (the most a model may have)");
+  EXPECT_EQ(LoadModel(Write("some.gltf", InstancedGltf(4096, 3)), "some.gltf").Triangles(),
+            3u * 4096u);
+}
+
+TEST(ModelReason, IsOneLineOfWholeCharactersWithinItsLength) {
+  EXPECT_EQ(OneLine("OBJ: bad\r\n\tline\x7f"
+                    "end\n"),
+            "OBJ: bad line end");
+  // Cut before a character of several bytes that would cross the end.
+  const std::string reason = OneLine(std::string(kMaxModelReason - 1, 'a') + "\xc3\xa9tait");
+  EXPECT_EQ(reason, std::string(kMaxModelReason - 1, 'a'));
+  EXPECT_EQ(OneLine(std::string(300, 'b')).size(), kMaxModelReason);
 }
 
 }  // namespace

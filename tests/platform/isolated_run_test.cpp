@@ -95,9 +95,18 @@ TEST(IsolatedRun, EndsAChildBeyondItsProcessorTime) {
   EXPECT_EQ(result.End(), IsolatedEnd::BeyondLimits);
 }
 
+TEST(IsolatedRun, EndsAChildThatWaitsBeyondItsTime) {
+  IsolationLimits limits;
+  limits.wallSeconds = 1;
+  const IsolatedResult result = RunIsolated(
+      [](IsolatedOutput&) {
+        for (;;) pause();
+      },
+      limits);
+  EXPECT_EQ(result.End(), IsolatedEnd::BeyondLimits);
+}
+
 TEST(IsolatedRun, EndsAChildBeyondItsMemory) {
-  // The sanitizer's allocator reports a refused allocation itself and ends the child its way.
-  if (kAddressSanitizer) GTEST_SKIP() << "under AddressSanitizer";
   IsolationLimits limits;
   limits.memory = std::uint64_t{256} << 20;
   const IsolatedResult result = RunIsolated(
@@ -106,7 +115,13 @@ TEST(IsolatedRun, EndsAChildBeyondItsMemory) {
         out.Append(huge.data(), 1);
       },
       limits);
-  EXPECT_EQ(result.End(), IsolatedEnd::BeyondLimits);
+  // The limit counts from the address space the child starts with, so it holds under the
+  // sanitizer too, whose allocator then ends the child its own way.
+  if (kAddressSanitizer) {
+    EXPECT_NE(result.End(), IsolatedEnd::Done);
+  } else {
+    EXPECT_EQ(result.End(), IsolatedEnd::BeyondLimits);
+  }
 
   const IsolatedResult caught = RunIsolated([](IsolatedOutput&) { EndIsolatedRunBeyondLimits(); });
   EXPECT_EQ(caught.End(), IsolatedEnd::BeyondLimits);
