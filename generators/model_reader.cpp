@@ -5,9 +5,11 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "generators/model.h"
@@ -17,6 +19,8 @@ namespace {
 // Bounds on the node tree, which a damaged file can make as deep or as wide as it likes.
 constexpr int kMaxNodeDepth = 1024;
 constexpr std::size_t kMaxNodeVisits = std::size_t{1} << 24;
+// Faces a thread writes at a time.
+constexpr unsigned kPartFaces = 1 << 16;
 
 void Reply(IsolatedOutput& out, ModelReplyKind kind, std::uint64_t count) {
   const ModelReplyHeader header{kModelReplyMagic, kind, count};
@@ -116,11 +120,8 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
     Fail(out, "the file holds no scene");
     return;
   }
-  // Room for a triangle of every face (at most the most a model may have), filled in one pass
-  // over the faces, the header written before them once they are counted.
-  std::uint64_t faces = 0;
-  std::string damage = WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4&) {
-    faces += mesh.mNumFaces;
+  // The arrays every mesh names are there.
+  const std::string damage = WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4&) {
     if (mesh.mNumFaces > 0 && mesh.mFaces == nullptr) {
       return std::string("a mesh's faces are missing");
     }
@@ -133,55 +134,70 @@ void ReadModelInChild(const std::string& path, const std::string& hint, Isolated
     Fail(out, damage);
     return;
   }
-  // More faces than a model may have triangles: counted first (points and lines among them are
-  // not triangles), so that too many is told without writing the most a reply may hold.
-  if (faces > kMaxModelTriangles) {
-    std::uint64_t counted = 0;
-    WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4&) {
-      for (unsigned f = 0; f < mesh.mNumFaces; ++f) counted += IsTriangle(mesh.mFaces[f]);
-      return counted > kMaxModelTriangles ? std::string("too many") : std::string();
-    });
-    if (counted > kMaxModelTriangles) {
-      Reply(out, kModelTooManyTriangles, 0);
-      return;
-    }
-  }
-  // A triangle beyond the most is never written: the walk stops before it.
-  const std::uint64_t room = std::min<std::uint64_t>(faces, kMaxModelTriangles);
-  std::byte* const start = out.Extend(sizeof(ModelReplyHeader) + room * 36).data();
-  std::byte* at = start + sizeof(ModelReplyHeader);
+  // The faces in runs, each run's triangles counted, so that the runs can be written side by
+  // side on every core, each at its own place in the reply.
+  struct Part {
+    const aiMesh* mesh;
+    aiMatrix4x4 transform;
+    unsigned first, last;  // faces
+    std::uint64_t at = 0;  // its first triangle's number
+    bool damaged = false;
+  };
+  std::vector<Part> parts;
   std::uint64_t triangles = 0;
+  WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4& transform) {
+    for (unsigned first = 0; first < mesh.mNumFaces; first += kPartFaces) {
+      Part part{&mesh, transform, first, std::min(mesh.mNumFaces, first + kPartFaces)};
+      part.at = triangles;
+      for (unsigned f = part.first; f < part.last; ++f) triangles += IsTriangle(mesh.mFaces[f]);
+      parts.push_back(part);
+      if (triangles > kMaxModelTriangles) return std::string("too many");
+    }
+    return std::string();
+  });
+  if (triangles > kMaxModelTriangles) {
+    Reply(out, kModelTooManyTriangles, 0);
+    return;
+  }
+  std::byte* const start = out.Extend(sizeof(ModelReplyHeader) + triangles * 36).data();
   const aiMatrix4x4 identity;
-  damage = WalkNodes(*scene, [&](const aiMesh& mesh, const aiMatrix4x4& transform) {
-    const bool moved = !(transform == identity);
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+  const auto write = [&](Part& part) {
+    const aiMesh& mesh = *part.mesh;
+    const bool moved = !(part.transform == identity);
+    std::byte* at = start + sizeof(ModelReplyHeader) + part.at * 36;
+    for (unsigned f = part.first; f < part.last; ++f) {
       const aiFace& face = mesh.mFaces[f];
       if (!IsTriangle(face)) continue;
-      if (++triangles > kMaxModelTriangles) return std::string("too many");
       for (int k = 0; k < 3; ++k) {
         if (face.mIndices[k] >= mesh.mNumVertices) {
-          return std::string("a face names a corner beyond its mesh");
+          part.damaged = true;
+          return;
         }
         const aiVector3D& stored = mesh.mVertices[face.mIndices[k]];
-        const aiVector3D corner = moved ? transform * stored : stored;
+        const aiVector3D corner = moved ? part.transform * stored : stored;
         const float xyz[3] = {static_cast<float>(corner.x), static_cast<float>(corner.y),
                               static_cast<float>(corner.z)};
         std::memcpy(at, xyz, sizeof xyz);
         at += sizeof xyz;
       }
     }
-    return std::string();
-  });
-  if (triangles > kMaxModelTriangles) {
-    out.Truncate(0);
-    Reply(out, kModelTooManyTriangles, 0);
-  } else if (!damage.empty()) {
-    out.Truncate(0);
-    Fail(out, damage);
-  } else {
-    const ModelReplyHeader header{kModelReplyMagic, kModelTriangles, triangles};
-    std::memcpy(start, &header, sizeof header);
-    out.Truncate(sizeof header + triangles * 36);
+  };
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < parts.size();) write(parts[k]);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+    for (std::size_t t = 1; t < std::min(threads, parts.size()); ++t) helpers.emplace_back(take);
+    take();
   }
+  if (std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.damaged; })) {
+    out.Truncate(0);
+    Fail(out, "a face names a corner beyond its mesh");
+    return;
+  }
+  const ModelReplyHeader header{kModelReplyMagic, kModelTriangles, triangles};
+  std::memcpy(start, &header, sizeof header);
   // The scene is not released: the process ends at once, its memory with it.
 }

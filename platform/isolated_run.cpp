@@ -160,8 +160,8 @@ std::span<std::byte> IsolatedOutput::Extend(std::size_t count) {
     void* map = map_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
                                 : mremap(map_, capacity_, wanted, MREMAP_MAYMOVE);
     if (map == MAP_FAILED) _exit(kBeyondLimits);
-    // The pages made at once rather than one fault at a time (where the system can).
-    madvise(static_cast<std::byte*>(map) + capacity_, wanted - capacity_, MADV_POPULATE_WRITE);
+    // The pages are made as they are written: a large reply is written on every core, whose
+    // faults then come side by side (made at once here, they took one core 26 ms for 36 MB).
     map_ = static_cast<std::byte*>(map);
     capacity_ = wanted;
   }
