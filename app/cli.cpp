@@ -20,6 +20,7 @@
 #include "app/cli_streams.h"
 #include "display/graphics.h"
 #include "generators/model.h"
+#include "generators/model_file.h"
 
 namespace {
 
@@ -494,11 +495,6 @@ void AddHideSettings(CLI::App* command, HideOptions& hide, HideTexts& texts) {
           ->check(SizeValidator(kMaxCommandHeight));
   only.push_back(texts.sizeOption);
   AddModelSettings(command, hide.model);
-}
-
-// What the model reader's process may use.
-std::string ModelReaderLimitsWords() {
-  return "4 GiB of memory and 120 s of processor time";
 }
 
 // The limits of models, for the help of the commands that take one.

@@ -215,6 +215,12 @@ bool IsModelFile(const std::string& path, std::string_view shownName) {
   return IsModelExtension(ExtensionOf(shownName)) || !SniffedFormat(head).empty();
 }
 
+std::string ModelReaderLimitsWords() {
+  const IsolationLimits limits = ReaderLimits(kModelReaderSeconds);
+  return std::to_string(limits.memory >> 30) + " GiB of memory and " +
+         std::to_string(limits.cpuSeconds) + " s of processor time";
+}
+
 Mesh LoadModel(const std::string& path, std::string_view shownName) {
   return LoadModelWithin(path, shownName, kModelReaderSeconds);
 }

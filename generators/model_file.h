@@ -21,4 +21,7 @@ Mesh LoadModel(const std::string& path, std::string_view shownName);
 // The processor time the reader may take, and LoadModel within another (a fuzz target's, which
 // meets files that keep the library busy for ever, and must go on in seconds).
 inline constexpr int kModelReaderSeconds = 120;
+// What the reader's process may take, in words for the help: "4 GiB of memory and 120 s of
+// processor time".
+std::string ModelReaderLimitsWords();
 Mesh LoadModelWithin(const std::string& path, std::string_view shownName, int cpuSeconds);
