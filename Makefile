@@ -72,7 +72,8 @@ bench: deps-bench
 # for FUZZ_SECONDS each; not part of `make test`. New inputs gather in build-fuzz/corpus,
 # build-fuzz/png-corpus, build-fuzz/picture-corpus, build-fuzz/animation-corpus and
 # build-fuzz/model-corpus, crashes in build-fuzz/crashes, build-fuzz/png-crashes,
-# build-fuzz/picture-crashes, build-fuzz/animation-crashes and build-fuzz/model-crashes.
+# build-fuzz/picture-crashes, build-fuzz/animation-crashes and build-fuzz/model-crashes; the
+# z-buffer over arbitrary triangles last (build-fuzz/model-depth-corpus and -crashes).
 FUZZ_SECONDS ?= 600
 
 fuzz: deps-fuzz
@@ -80,7 +81,7 @@ fuzz: deps-fuzz
 	  -DCMAKE_CXX_COMPILER=clang++ -DVORLAX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target bmp_fuzz make_corpus png_rows_fuzz make_png_corpus \
 	  picture_fuzz make_picture_corpus animation_fuzz make_animation_corpus model_fuzz \
-	  make_model_corpus
+	  make_model_corpus model_depth_fuzz
 	rm -rf build-fuzz/seeds build-fuzz/png-seeds build-fuzz/picture-seeds build-fuzz/animation-seeds \
 	  build-fuzz/model-seeds
 	build-fuzz/make_corpus build-fuzz/seeds
@@ -90,7 +91,8 @@ fuzz: deps-fuzz
 	build-fuzz/make_model_corpus build-fuzz/model-seeds
 	mkdir -p build-fuzz/corpus build-fuzz/crashes build-fuzz/png-corpus build-fuzz/png-crashes \
 	  build-fuzz/picture-corpus build-fuzz/picture-crashes build-fuzz/animation-corpus \
-	  build-fuzz/animation-crashes build-fuzz/model-corpus build-fuzz/model-crashes
+	  build-fuzz/animation-crashes build-fuzz/model-corpus build-fuzz/model-crashes \
+	  build-fuzz/model-depth-corpus build-fuzz/model-depth-crashes
 	build-fuzz/bmp_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
 	  -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1 build-fuzz/corpus build-fuzz/seeds
 	build-fuzz/png_rows_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
@@ -105,6 +107,9 @@ fuzz: deps-fuzz
 	build-fuzz/model_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=30 \
 	  -artifact_prefix=build-fuzz/model-crashes/ -print_final_stats=1 build-fuzz/model-corpus \
 	  build-fuzz/model-seeds
+	build-fuzz/model_depth_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
+	  -artifact_prefix=build-fuzz/model-depth-crashes/ -print_final_stats=1 \
+	  build-fuzz/model-depth-corpus
 
 # Fuzzing whole operations (report, colour map, display, hide) over arbitrary input, pattern and
 # colour map files. It works in a temporary folder of its own and makes the paths it is given

@@ -223,7 +223,7 @@ class DepthBuffer {
 
   // One triangle of corners in pixels; depth keys affine over it.
   void Draw(const std::array<Point, 3>& corner) {
-    if (!std::all_of(corner.begin(), corner.end(), [this](const Point& p) {
+    if (!std::all_of(corner.begin(), corner.end(), [](const Point& p) {
           return std::abs(p.x) < kGuardPixels && std::abs(p.y) < kGuardPixels && std::isfinite(p.z);
         })) {
       DrawClipped(corner);
@@ -336,7 +336,11 @@ class DepthBuffer {
           if (inside(a) != inside(b)) {
             const double va = axis == 0 ? a.x : a.y, vb = axis == 0 ? b.x : b.y;
             const double t = (bound - va) / (vb - va);
-            kept.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+            Point cut{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+            // On the bound exactly: far corners leave the interpolation astray by their
+            // rounding (an ulp of 1e30 is 1e14), and the cut must stay within the band.
+            (axis == 0 ? cut.x : cut.y) = bound;
+            kept.push_back(cut);
           }
         }
         polygon = std::move(kept);
