@@ -112,14 +112,17 @@ class Camera {
                     .Then(Rotation::About(2, view.rotate[2]))
                     .Then(Rotation::About(1, view.turn));
     if (mesh.Triangles() == 0) return;
-    const Box box = BoxOf(mesh, [](const float* c) { return Point{c[0], c[1], c[2]}; });
-    centre_ = {(box.low.x + box.high.x) / 2, (box.low.y + box.high.y) / 2,
-               (box.low.z + box.high.z) / 2};
-    radius_ = std::sqrt(BoxOf(mesh, [this](const float* c) {
-                          const double dx = c[0] - centre_.x, dy = c[1] - centre_.y,
-                                       dz = c[2] - centre_.z;
-                          return Point{dx * dx + dy * dy + dz * dz, 0, 0};
-                        }).high.x);
+    box_ = BoxOf(mesh, [](const float* c) { return Point{c[0], c[1], c[2]}; });
+    centre_ = {(box_.low.x + box_.high.x) / 2, (box_.low.y + box_.high.y) / 2,
+               (box_.low.z + box_.high.z) / 2};
+    // The bounding sphere, where the view needs it: a pass over every corner.
+    if (view.perspective > 0 || view.roundFit) {
+      radius_ = std::sqrt(BoxOf(mesh, [this](const float* c) {
+                            const double dx = c[0] - centre_.x, dy = c[1] - centre_.y,
+                                         dz = c[2] - centre_.z;
+                            return Point{dx * dx + dy * dy + dz * dz, 0, 0};
+                          }).high.x);
+    }
     if (view.perspective > 0) {
       const double half = view.perspective * std::numbers::pi / 360.0;
       // Near enough that the bounding sphere fills the field of view: every point in front.
@@ -168,7 +171,14 @@ class Camera {
                            : radius_ / std::cos(view_.perspective * std::numbers::pi / 360.0);
         spanX = spanY = 2 * outline;
       } else {
-        const Box box = BoxOf(mesh, [this](const float* c) { return Projected(c); });
+        // Seen unturned from afar, the outline is the box's (the same numbers as the corners'
+        // own, turned by the identity), without another pass.
+        const bool unturned = distance_ == 0 && view_.turn == 0 &&
+                              std::all_of(view_.rotate.begin(), view_.rotate.end(),
+                                          [](double angle) { return angle == 0; });
+        const Box box = unturned ? Box{{box_.low.x - centre_.x, box_.low.y - centre_.y, 0},
+                                       {box_.high.x - centre_.x, box_.high.y - centre_.y, 0}}
+                                 : BoxOf(mesh, [this](const float* c) { return Projected(c); });
         const Point low = box.low, high = box.high;
         spanX = high.x - low.x;
         spanY = high.y - low.y;
@@ -186,6 +196,7 @@ class Camera {
 
   ModelView view_;
   Rotation rotation_;
+  Box box_;  // of the corners as they are
   Point centre_;
   double radius_ = 0;
   double distance_ = 0;  // of the eye from the centre; 0: from afar
