@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,23 @@ Head ReadHead(const std::string& path) {
   head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head.size, kHeadBytes)));
   file.Read(head.bytes.data(), head.bytes.size());
   file.Close();
+  return head;
+}
+
+// The head of a file that may not be there or readable (a name still to be checked), without
+// the refusal ReadHead makes: what cannot be read is no model, and its reader says why.
+std::optional<Head> HeadIfReadable(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file || !file.seekg(0, std::ios::end)) return std::nullopt;
+  const std::streamoff size = file.tellg();
+  if (size < 0 || !file.seekg(0)) return std::nullopt;
+  Head head;
+  head.size = static_cast<std::uint64_t>(size);
+  head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head.size, kHeadBytes)));
+  if (!file.read(reinterpret_cast<char*>(head.bytes.data()),
+                 static_cast<std::streamsize>(head.bytes.size()))) {
+    return std::nullopt;
+  }
   return head;
 }
 
@@ -220,9 +239,9 @@ Mesh MeshOfReply(IsolatedResult run, const std::string& name) {
 }  // namespace
 
 bool IsModelFile(const std::string& path, std::string_view shownName) {
-  const Head head = ReadHead(path);
-  if (IsPicture(head)) return false;
-  return IsModelExtension(ExtensionOf(shownName)) || !SniffedFormat(head).empty();
+  const std::optional<Head> head = HeadIfReadable(path);
+  if (!head || IsPicture(*head)) return false;
+  return IsModelExtension(ExtensionOf(shownName)) || !SniffedFormat(*head).empty();
 }
 
 std::string ModelReaderLimitsWords() {

@@ -148,6 +148,10 @@ TEST_F(ModelCommandsTest, UsageErrorsAndDamagedModelsAreOneLine) {
       {"depth ball.stl o.bmp", 2, "PNG"},
       {"depth ball.stl o.png --size 9000x9000", 1, "67108864 pixels"},
       {"depth missing.stl o.png", 1, "missing.stl"},
+      // A missing depth picture is told by its reader, not taken for a model first.
+      {"hide missing.png PT1.BMP o.bmp --algorithm SYMM", 1, "missing.png: cannot open"},
+      {"hide missing.png PT1.BMP o.bmp --algorithm SYMM --size 30x30", 2, "--size is for the HSR"},
+      {"animate missing.png dots o.gif", 1, "cannot open missing.png"},
       {"depth cut.stl o.png", 1, "cut.stl"},
       {"depth nonsense.obj o.png", 1, "nonsense.obj"},
       {"hide cut.stl dots o.png", 1, "cut.stl"},
