@@ -20,26 +20,24 @@ void BoxMean(std::vector<std::uint32_t>& line, std::vector<std::uint32_t>& out, 
   line.swap(out);
 }
 
+// `count` lines of `length` depths, `step` apart within a line, each line `stride` after the last.
+void BlurLines(std::vector<std::uint16_t>& depths, std::size_t count, std::size_t length,
+               std::size_t step, std::size_t stride, int radius) {
+  std::vector<std::uint32_t> line(length), out(length);
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint16_t* first = depths.data() + k * stride;
+    for (std::size_t i = 0; i < length; ++i) line[i] = first[i * step];
+    BoxMean(line, out, radius);
+    BoxMean(line, out, radius);
+    for (std::size_t i = 0; i < length; ++i) first[i * step] = static_cast<std::uint16_t>(line[i]);
+  }
+}
+
 }  // namespace
 
 void BlurDepths(std::vector<std::uint16_t>& depths, int width, int height, int radius) {
   if (radius <= 0 || width <= 0 || height <= 0) return;
   const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-  std::vector<std::uint32_t> line, out;
-  line.resize(w);
-  out.resize(w);
-  for (std::size_t y = 0; y < h; ++y) {
-    for (std::size_t x = 0; x < w; ++x) line[x] = depths[y * w + x];
-    BoxMean(line, out, radius);
-    BoxMean(line, out, radius);
-    for (std::size_t x = 0; x < w; ++x) depths[y * w + x] = static_cast<std::uint16_t>(line[x]);
-  }
-  line.resize(h);
-  out.resize(h);
-  for (std::size_t x = 0; x < w; ++x) {
-    for (std::size_t y = 0; y < h; ++y) line[y] = depths[y * w + x];
-    BoxMean(line, out, radius);
-    BoxMean(line, out, radius);
-    for (std::size_t y = 0; y < h; ++y) depths[y * w + x] = static_cast<std::uint16_t>(line[y]);
-  }
+  BlurLines(depths, h, w, 1, w, radius);  // rows
+  BlurLines(depths, w, h, w, 1, radius);  // columns
 }
