@@ -25,16 +25,6 @@ for frame in frames/*.png; do
   cat one.raw >>FRAMES.raw
 done
 
-now() { date +%s%N; }
-timed() {
-  local start end
-  start=$(now)
-  "$@" >/dev/null 2>errors.txt || { echo "bench-animate: $* failed:" >&2; cat errors.txt >&2; return 1; }
-  end=$(now)
-  echo $((end - start))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 animate=() floors=()
 for ((i = 0; i < runs; i++)); do

@@ -21,7 +21,6 @@ cd "$work"
 "$build/make_bench_input" DEPTH.BMP 1024
 "$build/make_photo" PHOTO.png 512 384
 
-now() { date +%s%N; }
 # The batch's wall time in nanoseconds: `runs` hides, `parallel` at a time; their outputs must be
 # the same picture.
 batch() {

@@ -19,7 +19,6 @@ trap 'rm -rf "$work"' EXIT
 "$build/make_bench_input" "$work/SHORT.BMP" 4096 1024
 cd "$work"
 
-now() { date +%s%N; }
 
 # One run of the program: the keys; the nanoseconds it took on standard output. Fails unless the
 # program ended normally.
@@ -81,8 +80,6 @@ short=$(peak SHORT.BMP)
 summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1 / 1e6} END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "%8.1f ms best %8.1f ms median\n", v[1], m }'; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "Whole hide of a 4096 x 4096 8-bit input (SYMM, Z-scale 1, repeat 100), $runs runs each:"
 echo "  headless hide, 1280 x 1024 screen: $(summary "${hide[@]}")"

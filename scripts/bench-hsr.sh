@@ -20,23 +20,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$build/make_bench_input" DEPTH.png 4096 4096
 
-now() { date +%s%N; }
-timed() {
-  local start end
-  start=$(now)
-  "$@" >/dev/null 2>errors.txt || {
-    echo "bench-hsr: $* failed (exit $?):" >&2
-    cat errors.txt >&2
-    return 1
-  }
-  end=$(now)
-  echo $((end - start))
-}
 summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1 / 1e6} END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "%8.1f ms best %8.1f ms median\n", v[1], m }'; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # A palette output (the sample pattern) and a true-colour one (a photo-like pattern).
 hide_palette=(hide DEPTH.png PT1.BMP OUT.png -q --no-caption)

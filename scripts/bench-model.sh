@@ -19,16 +19,6 @@ cd "$work"
 "$build/make_bench_model" KNOT.stl
 triangles=1000000
 
-now() { date +%s%N; }
-timed() {
-  local start end
-  start=$(now)
-  "$@" >/dev/null 2>errors.txt || { echo "bench-model: $* failed:" >&2; cat errors.txt >&2; return 1; }
-  end=$(now)
-  echo $((end - start))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 size=(--size 1920x1080)
 "$build/vorlax" depth KNOT.stl KNOT.png "${size[@]}" -q

@@ -154,8 +154,6 @@ done
 # where no tone can be played. The ratios compare the hides themselves, without those pauses.
 beep_pauses=200000
 
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 line() { awk -v label="$1" -v n="$2" -v whole="${3:-}" 'BEGIN {
   printf "  %-40s %7.1f ms", label, n / 1e3
   if (whole != "") printf "   (whole run %.1f ms)", whole / 1e3
