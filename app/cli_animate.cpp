@@ -252,7 +252,7 @@ std::vector<std::string> NumberedFiles(const std::string& pattern) {
 
 std::unique_ptr<FrameDepths> FramesOf(const AnimateOptions& options, ProgressBar& progress) {
   if (options.scene) {
-    const PictureSize size = options.hide.size.value_or(PictureSize{640, 480});
+    const PictureSize size = options.hide.size.value_or(kAnimationPictureSize);
     const SceneSpace space{size.width, size.height, options.frames, options.turn};
     if (MakeScene(*options.scene, space))
       return std::make_unique<SceneFrames>(*options.scene, space);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "generators/model_reader.h"
-#include "platform/files.h"
 #include "platform/isolated_run.h"
 #include "shell/refusal.h"
 
@@ -38,19 +37,7 @@ struct Head {
   }
 };
 
-Head ReadHead(const std::string& path) {
-  BinaryFile file;
-  file.OpenRead(path);
-  Head head;
-  head.size = static_cast<std::uint64_t>(file.Size());
-  head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(head.size, kHeadBytes)));
-  file.Read(head.bytes.data(), head.bytes.size());
-  file.Close();
-  return head;
-}
-
-// The head of a file that may not be there or readable (a name still to be checked), without
-// the refusal ReadHead makes: what cannot be read is no model, and its reader says why.
+// The head of a file, nothing where it cannot be read (a name still to be checked).
 std::optional<Head> HeadIfReadable(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file || !file.seekg(0, std::ios::end)) return std::nullopt;
@@ -256,7 +243,9 @@ Mesh LoadModel(const std::string& path, std::string_view shownName) {
 
 Mesh LoadModelWithin(const std::string& path, std::string_view shownName, int cpuSeconds) {
   const std::string name(shownName);
-  const Head head = ReadHead(path);
+  const std::optional<Head> readable = HeadIfReadable(path);
+  if (!readable) RefuseOperation(name + ": cannot read it");
+  const Head& head = *readable;
   // By its own name the library finds what the file names beside it (a glTF's buffers); a file
   // without a name it knows (standard input's copy) is read as what its name or bytes say.
   std::string format = ExtensionOf(path);
