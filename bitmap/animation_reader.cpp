@@ -4,12 +4,11 @@
 #include <array>
 
 #include "bitmap/animation_formats.h"
+#include "bitmap/png_file.h"
 #include "platform/files.h"
 #include "shell/refusal.h"
 
 namespace {
-
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 enum class Kind { kNone, kGif, kApng };
 

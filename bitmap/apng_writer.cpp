@@ -13,19 +13,17 @@
 
 #include "bitmap/animation_writer.h"
 #include "bitmap/frame_change.h"
+#include "bitmap/png_chunks.h"
+#include "bitmap/png_file.h"
 #include "bitmap/png_rows.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t kChunkData = std::size_t{64} << 10;  // compressed bytes per IDAT or fdAT
 constexpr std::uint8_t kFilterNone = 0;
 constexpr std::uint8_t kFilterSub = 1;
 
-void PutBig(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(std::uint8_t(value >> shift));
-}
 void PutBig16(std::vector<std::uint8_t>& bytes, unsigned value) {
   bytes.push_back(std::uint8_t(value >> 8));
   bytes.push_back(std::uint8_t(value));
@@ -41,18 +39,18 @@ class ApngWriter final : public AnimationWriter {
     }
     if (deflateInit(&stream_, kPngRowCompression.zlibLevel) != Z_OK) throw std::bad_alloc();
     file_.Create(name, shownAs);
-    file_.Write(kSignature.data(), kSignature.size());
+    file_.Write(kPngSignature.data(), kPngSignature.size());
     std::vector<std::uint8_t> data;
-    PutBig(data, std::uint32_t(layout.width));
-    PutBig(data, std::uint32_t(layout.height));
+    PutBig32(data, std::uint32_t(layout.width));
+    PutBig32(data, std::uint32_t(layout.height));
     data.insert(data.end(), {8, std::uint8_t(layout.trueColour ? 2 : 3), 0, 0, 0});
-    Chunk("IHDR", data);
+    WritePngChunk(file_, "IHDR", data);
     if (!layout.trueColour) {
       data.clear();
       for (const RGBQUAD& entry : *layout.palette) {
         data.insert(data.end(), {entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
       }
-      Chunk("PLTE", data);
+      WritePngChunk(file_, "PLTE", data);
     }
     actlAt_ = file_.Position();
     Actl(0);
@@ -72,15 +70,15 @@ class ApngWriter final : public AnimationWriter {
         frames_ == 0 ? FrameRect{0, 0, layout_.width, layout_.height}
                      : ChangedRect(previous_, pixels, layout_.width, layout_.height, pixelBytes_);
     std::vector<std::uint8_t> data;
-    PutBig(data, sequence_++);
-    PutBig(data, std::uint32_t(rect.width));
-    PutBig(data, std::uint32_t(rect.height));
-    PutBig(data, std::uint32_t(rect.left));
-    PutBig(data, std::uint32_t(rect.top));
+    PutBig32(data, sequence_++);
+    PutBig32(data, std::uint32_t(rect.width));
+    PutBig32(data, std::uint32_t(rect.height));
+    PutBig32(data, std::uint32_t(rect.left));
+    PutBig32(data, std::uint32_t(rect.top));
     PutBig16(data, unsigned(std::clamp(layout_.delayCentiseconds, 0, 65535)));
     PutBig16(data, 100);
     data.insert(data.end(), {0, 0});  // dispose_op none, blend_op source
-    Chunk("fcTL", data);
+    WritePngChunk(file_, "fcTL", data);
 
     deflateReset(&stream_);
     stream_.next_out = out_.data();
@@ -99,7 +97,7 @@ class ApngWriter final : public AnimationWriter {
 
   void Finish() override {
     if (frames_ == 0) throw std::logic_error("an APNG of no frame");
-    Chunk("IEND", {});
+    WritePngChunk(file_, "IEND", {});
     const std::int64_t end = file_.Position();
     file_.Seek(actlAt_);
     Actl(std::uint32_t(frames_));
@@ -110,23 +108,9 @@ class ApngWriter final : public AnimationWriter {
  private:
   void Actl(std::uint32_t frames) {
     std::vector<std::uint8_t> data;
-    PutBig(data, frames);
-    PutBig(data, std::uint32_t(std::max(layout_.loops, 0)));
-    Chunk("acTL", data);
-  }
-
-  void Chunk(const char (&type)[5], std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> head;
-    PutBig(head, std::uint32_t(data.size()));
-    head.insert(head.end(), type, type + 4);
-    std::uint32_t crc = crc32(0, head.data() + 4, 4);
-    // zlib takes a null buffer (an empty span's) as a request for the starting value.
-    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    file_.Write(head.data(), head.size());
-    if (!data.empty()) file_.Write(data.data(), data.size());
-    std::vector<std::uint8_t> tail;
-    PutBig(tail, crc);
-    file_.Write(tail.data(), tail.size());
+    PutBig32(data, frames);
+    PutBig32(data, std::uint32_t(std::max(layout_.loops, 0)));
+    WritePngChunk(file_, "acTL", data);
   }
 
   // The first frame's data is IDAT; a later frame's is fdAT, each chunk numbered in turn.
@@ -134,14 +118,14 @@ class ApngWriter final : public AnimationWriter {
     if (count == 0) return;
     const std::span<const std::uint8_t> bytes(out_.data(), count);
     if (frames_ == 0) {
-      Chunk("IDAT", bytes);
+      WritePngChunk(file_, "IDAT", bytes);
       return;
     }
     std::vector<std::uint8_t> data;
     data.reserve(count + 4);
-    PutBig(data, sequence_++);
+    PutBig32(data, sequence_++);
     data.insert(data.end(), bytes.begin(), bytes.end());
-    Chunk("fdAT", data);
+    WritePngChunk(file_, "fdAT", data);
   }
 
   void Compress(std::span<const std::uint8_t> bytes, int flush) {

@@ -6,6 +6,7 @@
 
 #include "bitmap/bmp24_rows.h"
 #include "bitmap/jpeg_rows.h"
+#include "bitmap/png_file.h"
 #include "bitmap/png_rows.h"
 #include "bitmap/webp_rows.h"
 #include "platform/files.h"
@@ -15,8 +16,6 @@ namespace {
 
 // Enough of the start to tell a text file from a binary one.
 constexpr std::size_t kStartBytes = 4096;
-
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text, std::size_t at = 0) {
   return bytes.size() >= at + text.size() &&

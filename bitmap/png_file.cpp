@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 
 [[noreturn]] void RefusePng(std::string_view name, int error) {
@@ -87,8 +85,8 @@ int PngPicture::Channels() const {
 }
 
 bool HasPngSignature(std::span<const std::uint8_t> start) {
-  return start.size() >= kSignature.size() &&
-         std::equal(kSignature.begin(), kSignature.end(), start.begin());
+  return start.size() >= kPngSignature.size() &&
+         std::equal(kPngSignature.begin(), kPngSignature.end(), start.begin());
 }
 
 bool IsPngFile(std::string_view name) {
@@ -96,7 +94,7 @@ bool IsPngFile(std::string_view name) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(std::string(name).c_str(), "rb"),
                                                        std::fclose);
   if (!file) return false;
-  std::array<std::uint8_t, kSignature.size()> start{};
+  std::array<std::uint8_t, kPngSignature.size()> start{};
   const std::size_t got = std::fread(start.data(), 1, start.size(), file.get());
   return HasPngSignature(std::span<const std::uint8_t>(start.data(), got));
 }

@@ -61,6 +61,9 @@ struct PngPicture {
   }
 };
 
+// The eight bytes every PNG file starts with.
+inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                              '\r', '\n', 0x1A, '\n'};
 // The eight signature bytes of a PNG file.
 bool HasPngSignature(std::span<const std::uint8_t> start);
 // The file starts with the PNG signature (false for a file that cannot be read).

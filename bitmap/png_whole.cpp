@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap/png_chunks.h"
+#include "bitmap/png_file.h"
 #include "platform/files.h"
 #include "shell/refusal.h"
 
@@ -61,25 +63,6 @@ Run Deflated(std::span<const std::uint8_t> stored, std::size_t rowBytes, std::si
   return run;
 }
 
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void WriteChunk(BinaryFile& file, std::string_view type, std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> head;
-  PutU32(head, static_cast<std::uint32_t>(data.size()));
-  head.insert(head.end(), type.begin(), type.end());
-  uLong crc = crc32(0, head.data() + 4, 4);
-  // zlib takes no buffer for its starting value: only data that is there goes in.
-  if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-  file.Write(head.data(), head.size());
-  if (!data.empty()) file.Write(data.data(), data.size());
-  std::vector<std::uint8_t> tail;
-  PutU32(tail, static_cast<std::uint32_t>(crc));
-  file.Write(tail.data(), tail.size());
-}
-
 }  // namespace
 
 void WriteWholeGreyPng(std::string_view name, int width, int height, int bitDepth,
@@ -120,21 +103,20 @@ void WriteWholeGreyPng(std::string_view name, int width, int height, int bitDept
     data.insert(data.end(), run.deflated.begin(), run.deflated.end());
     adler = adler32_combine(adler, run.adler, static_cast<z_off_t>(run.filtered));
   }
-  PutU32(data, static_cast<std::uint32_t>(adler));
+  PutBig32(data, static_cast<std::uint32_t>(adler));
 
   BinaryFile file;
   file.Create(name, shownAs);
-  static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
-                                                             '\r', '\n', 0x1A, '\n'};
-  file.Write(kSignature.data(), kSignature.size());
+  file.Write(kPngSignature.data(), kPngSignature.size());
   std::vector<std::uint8_t> ihdr;
-  PutU32(ihdr, static_cast<std::uint32_t>(width));
-  PutU32(ihdr, static_cast<std::uint32_t>(height));
+  PutBig32(ihdr, static_cast<std::uint32_t>(width));
+  PutBig32(ihdr, static_cast<std::uint32_t>(height));
   ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(bitDepth), 0, 0, 0, 0});
-  WriteChunk(file, "IHDR", ihdr);
+  WritePngChunk(file, "IHDR", ihdr);
   for (std::size_t at = 0; at < data.size(); at += kChunkBytes) {
-    WriteChunk(file, "IDAT", std::span(data).subspan(at, std::min(kChunkBytes, data.size() - at)));
+    WritePngChunk(file, "IDAT",
+                  std::span(data).subspan(at, std::min(kChunkBytes, data.size() - at)));
   }
-  WriteChunk(file, "IEND", {});
+  WritePngChunk(file, "IEND", {});
   file.Close();
 }
