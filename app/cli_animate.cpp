@@ -429,11 +429,7 @@ void RunAnimate(const AnimateOptions& options) {
 
   RunInProgram(console, [&] {
     StartAsFreshProgram();
-    if (hide.seed) {
-      SeedRandom(*hide.seed);
-    } else {
-      SeedRandomFromTimeOfDay();
-    }
+    SeedAsAsked(hide.seed);
     const HsrPlanes planes = HsrPlanesOf(hide);
     const bool indexed = kind == AnimationKind::Gif || hide.paletteGiven;
     HsrPattern pattern = PatternOf(hide, hide.pattern, indexed);

@@ -9,6 +9,7 @@
 #include "platform/exit.h"
 #include "platform/signals.h"
 #include "shell/console.h"
+#include "shell/random.h"
 #include "shell/records.h"
 #include "shell/refusal.h"
 #include "shell/settings.h"
@@ -77,6 +78,14 @@ int InterruptedStatus() {
 
 void FailCommand(std::string message, int code) {
   throw CommandFailure{std::move(message), code};
+}
+
+void SeedAsAsked(const std::optional<std::uint64_t>& seed) {
+  if (seed) {
+    SeedRandom(*seed);
+  } else {
+    SeedRandomFromTimeOfDay();
+  }
 }
 
 void StartAsFreshProgram() {

@@ -2,7 +2,9 @@
 // The command line runs the program's own operations in-process, handing them its decisions as
 // values. Its console shows nothing and makes no sound, never presses the stop key and keeps the
 // text the operation writes; an operation that still waits for a key is a fault of the command.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,3 +64,5 @@ void RunInProgram(CommandConsole& console, const std::function<void()>& work);
 // The records as a fresh program has them, the screen mode SVGA256 and the built-in drivers;
 // for the start of `work`.
 void StartAsFreshProgram();
+// The program's random generator seeded with --seed, or from the time of day without it.
+void SeedAsAsked(const std::optional<std::uint64_t>& seed);

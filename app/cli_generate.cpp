@@ -18,14 +18,6 @@
 
 namespace {
 
-void Seed(const std::optional<std::uint64_t>& seed) {
-  if (seed) {
-    SeedRandom(*seed);
-  } else {
-    SeedRandomFromTimeOfDay();
-  }
-}
-
 // One generator run as a fresh program would run it, given the dialogs' answers: `make` writes
 // its file (a BMP, or a PNG through its rows) under the name in `request`, which then takes the
 // output's name.
@@ -40,7 +32,7 @@ void Generate(GeneratorRequest request, PictureKind kind, const std::string& out
   if (kind == PictureKind::Png) request.sink = &png;
   RunInProgram(console, [&] {
     StartAsFreshProgram();
-    Seed(seed);
+    SeedAsAsked(seed);
     make(request);
     Deliver(made, output);
   });
@@ -57,7 +49,7 @@ void GenerateScaled(GeneratorRequest request, PictureKind kind, const ShapeOptio
   request.shownAs = options.output;
   RunInProgram(console, [&] {
     StartAsFreshProgram();
-    Seed(options.seed);
+    SeedAsAsked(options.seed);
     SaveShapeAsInput(request, answers);
     const Palette palette = OutputPalette;
     DepthRows rows(OpenIndexSource(drawn.Path()), options.size, false);

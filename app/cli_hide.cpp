@@ -194,11 +194,7 @@ void RunHide(const HideOptions& options) {
     CurrentSettings.PatternWidth = patternWidth;
     CurrentSettings.RepeatScale = repeat;
     CurrentSettings.CaptionStamped = !options.noCaption;
-    if (options.seed) {
-      SeedRandom(*options.seed);
-    } else {
-      SeedRandomFromTimeOfDay();
-    }
+    SeedAsAsked(options.seed);
     HideRequest request;
     request.answers = {VideoModeOf(options.mode), ColoursOf(options.palette)};
     request.sink = &bmp;

@@ -73,11 +73,7 @@ void RunHsrHide(const HideOptions& options) {
 
   RunInProgram(console, [&] {
     StartAsFreshProgram();
-    if (options.seed) {
-      SeedRandom(*options.seed);
-    } else {
-      SeedRandomFromTimeOfDay();
-    }
+    SeedAsAsked(options.seed);
     const HsrPlanes planes = HsrPlanesOf(options);
     const bool indexedOutput = kind == PictureKind::Bmp || options.paletteGiven;
     if (!dots) progress.Phase("reading " + ShownInputName(options.pattern));
